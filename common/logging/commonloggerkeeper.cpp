@@ -1,6 +1,7 @@
 #include "common/logging/commonloggerkeeper.h"
 
 #include "common/base/appinfo.h"
+#include "common/base/redirection.h"
 
 namespace tai {
 
@@ -65,6 +66,18 @@ std::string TCommonLoggerKeeper::DevLogFileName() const {
 
 void TCommonLoggerKeeper::CloseDevLogFile() {
   if (devFileOutput_) devFileOutput_->CloseFile();
+}
+
+}  // namespace tai
+
+namespace tai {
+
+void StartUserLogFileFromRedirection(TCommonLoggerKeeper& keeper) {
+  try {
+    keeper.StartUserLogFile(OpenRedirection()->GetFileName("Log"));
+  } catch (...) {
+    keeper.Logger().StopException();
+  }
 }
 
 }  // namespace tai

@@ -48,3 +48,12 @@ class TCommonLoggerKeeper {
 };
 
 }  // namespace tai
+
+namespace tai {
+
+// Starts the keeper's user log at the file the redirection names for the
+// alias "Log". A failure (no redirection file, no such alias) is logged and
+// absorbed: the program runs on without a user log file.
+void StartUserLogFileFromRedirection(TCommonLoggerKeeper& keeper);
+
+}  // namespace tai

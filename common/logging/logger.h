@@ -107,3 +107,22 @@ class LogBlock {
 };
 
 }  // namespace tai
+
+namespace tai {
+
+// Attaches a sink for the lifetime of the object.
+class ScopedEventSink {
+ public:
+  ScopedEventSink(IStatefulLogger& logger, ILoggerEventSinkPtr sink) : logger_(logger), sink_(std::move(sink)) {
+    logger_.AddEventSink(sink_);
+  }
+  ~ScopedEventSink() { logger_.RemoveEventSink(sink_); }
+  ScopedEventSink(const ScopedEventSink&) = delete;
+  ScopedEventSink& operator=(const ScopedEventSink&) = delete;
+
+ private:
+  IStatefulLogger& logger_;
+  ILoggerEventSinkPtr sink_;
+};
+
+}  // namespace tai

@@ -33,8 +33,8 @@ void TFileLogOutput::CloseFile() {
 }
 
 void TStreamLogOutput::Write(const std::string& text) {
-  stream_.write(text.data(), static_cast<std::streamsize>(text.size()));
-  stream_.write("\r\n", 2);
+  stream_.Write(text);
+  stream_.Write("\r\n");
 }
 
 }  // namespace tai

@@ -4,9 +4,10 @@
 
 #include <cstdio>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "common/base/memorystream.h"
 
 namespace tai {
 
@@ -44,14 +45,15 @@ class TFileLogOutput : public ILogOutput, public IFileLogOutput {
   std::string fileName_;
 };
 
-// Appends each entry and CR LF to a stream owned by the creator.
+// Writes each entry and CR LF at the position of a memory stream owned by
+// the creator.
 class TStreamLogOutput : public ILogOutput {
  public:
-  explicit TStreamLogOutput(std::ostream& stream) : stream_(stream) {}
+  explicit TStreamLogOutput(TMemoryStream& stream) : stream_(stream) {}
   void Write(const std::string& text) override;
 
  private:
-  std::ostream& stream_;
+  TMemoryStream& stream_;
 };
 
 // Adds each entry as one item of a list owned by the creator.

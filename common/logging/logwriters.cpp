@@ -1,6 +1,8 @@
 #include "common/logging/logwriters.h"
 
-#include "common/base/format.h"
+#include <cmath>
+#include <cstdio>
+
 #include "common/base/strutils.h"
 
 namespace tai {
@@ -24,22 +26,39 @@ void TPlainTextDevLogWriter::MessageAdded(const TLogState& state) {
   WriteEntry(state, state.CurrentBlock().Messages.back().AsText());
 }
 
+std::string TPlainTextDevLogWriter::TimeColumn(double seconds) {
+  // Format("%9.3f sec | ", seconds) without the general formatter's cost:
+  // this runs for every entry of the developer log.
+  const long long ms = std::llround(seconds * 1000.0);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%5lld.%03lld sec | ", ms / 1000, ms % 1000);
+  return buf;
+}
+
 void TPlainTextDevLogWriter::WriteEntry(const TLogState& state, const std::string& text) {
   const auto now = std::chrono::steady_clock::now();
   const double elapsed = std::chrono::duration<double>(now - lastTime_).count();
-  const std::string timeColumn = Format("%9.3f sec | ", {elapsed < 0 ? -elapsed : elapsed});
-  const std::string indent(state.Blocks.empty() ? 0 : (state.Blocks.size() - 1) * 4, ' ');
-  const std::string continuation(timeColumn.size(), ' ');
+  const std::string timeColumn = TimeColumn(elapsed < 0 ? -elapsed : elapsed);
+  const size_t indent = state.Blocks.empty() ? 0 : (state.Blocks.size() - 1) * 4;
 
   std::string entry;
-  entry.reserve(text.size() + timeColumn.size() + indent.size() + 8);
+  entry.reserve(text.size() + timeColumn.size() + indent + 8);
+  // One line for each line of the text (CR LF, CR or LF end a line; a final
+  // line break does not start another line).
+  size_t pos = 0;
   bool first = true;
-  for (const std::string& line : SplitLines(text)) {
-    entry += first ? timeColumn : continuation;
-    entry += indent;
-    entry += line;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    if (first) entry += timeColumn;
+    else entry.append(timeColumn.size(), ' ');
+    entry.append(indent, ' ');
+    entry.append(text, pos, end - pos);
     entry += "\r\n";
     first = false;
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
   }
   output_->Write(entry);
   lastTime_ = now;

@@ -42,6 +42,7 @@ class TPlainTextDevLogWriter : public TPlainTextLogWriterBase {
 
  private:
   void WriteEntry(const TLogState& state, const std::string& text);
+  static std::string TimeColumn(double seconds);
   // Elapsed time is measured on the monotonic clock, so that a change of the
   // wall clock (daylight saving, a time sync) does not show as a long pause.
   std::chrono::steady_clock::time_point lastTime_;

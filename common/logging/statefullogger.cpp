@@ -17,10 +17,14 @@ void TLoggerEventSinks::Remove(const ILoggerEventSinkPtr& sink) {
 
 void TLoggerEventSinks::Deliver(Event event, const TLogState& state) {
   try {
-    // A sink may detach itself or others while it is being called: walk a
-    // snapshot of the list as it was when the event started.
-    const std::vector<ILoggerEventSinkPtr> snapshot = sinks_;
-    for (const ILoggerEventSinkPtr& sink : snapshot) (sink.get()->*event)(state);
+    // The sinks attached when the event started, by index; a sink may detach
+    // itself or others meanwhile, so the index is checked on every step and
+    // the sink being called is held.
+    const size_t count = sinks_.size();
+    for (size_t i = 0; i < count && i < sinks_.size(); ++i) {
+      const ILoggerEventSinkPtr sink = sinks_[i];
+      (sink.get()->*event)(state);
+    }
   } catch (...) {
     // A failing sink must never break the operation that logged.
   }

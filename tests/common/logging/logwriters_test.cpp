@@ -107,12 +107,16 @@ TEST_F(WritersTest, DeveloperEntriesAreIndentedByDepthAndContinuedUnderTheTimeCo
   EXPECT_EQ(WithoutTimes(devEntries[3]), "T|    leave Loading\n");
 }
 
-TEST(StreamLogOutput, AppendsEachEntryWithALineBreak) {
-  std::ostringstream stream;
+TEST(StreamLogOutput, WritesEachEntryWithALineBreakAtThePosition) {
+  TMemoryStream stream;
   TStreamLogOutput out(stream);
   out.Write("a");
   out.Write("b\r\n");
-  EXPECT_EQ(stream.str(), "a\r\nb\r\n\r\n");
+  EXPECT_EQ(stream.Data(), "a\r\nb\r\n\r\n");
+  stream.SetPosition(1);
+  out.Write("c");
+  EXPECT_EQ(stream.Data(), "ac\r\n\r\n\r\n");
+  EXPECT_EQ(stream.Position(), 4u);
 }
 
 class UserLogFileTest : public ::testing::Test {

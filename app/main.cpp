@@ -1,0 +1,38 @@
+// tavlora-aloha-import: imports Aloha payroll export files into a payroll
+// batch on a Tavlora payroll server.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/checkcommand.h"
+#include "common/base/redirection.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: tavlora-aloha-import COMMAND [ARGS...]\n"
+    "\n"
+    "Commands:\n"
+    "  check FILE...   load Aloha export files (extpay*.*) as the import does and report\n"
+    "                  their company code, batch ID and record count, or the fault found\n"
+    "  --help          show this text\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tai::InitWorkDir();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string command = args.front();
+  args.erase(args.begin());
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (command == "check") return tai::RunCheckCommand(args, std::cout, std::cerr);
+  std::cerr << "tavlora-aloha-import: unknown command " << command << "\n\n" << kUsage;
+  return 2;
+}

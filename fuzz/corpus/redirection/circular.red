@@ -1,0 +1,6 @@
+[Directories]
+A=%B%
+B=%A%
+D=%D%/x
+[Filenames]
+Log=%A%/log

@@ -1,0 +1,7 @@
+[Directories]
+A=/one
+B=/two
+A=/three
+[Filenames]
+Log=a
+log=b

@@ -1,0 +1,6 @@
+[Directories]
+D=/d
+[Filenames]
+Log=/a.log
+F=/f
+Log=/b.log

@@ -1,0 +1,186 @@
+#include "common/base/commonfunctions.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/base/exceptions.h"
+#include "tests/common/base/tempfolder.h"
+
+namespace tai {
+namespace {
+
+using test::ScopedEnv;
+using test::TempFolder;
+
+TEST(CommonFunctions, ExecutableNameAndDirectory) {
+  std::string full = ModuleFileName();
+  ASSERT_FALSE(full.empty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(full));
+  EXPECT_EQ(ExeFileName(), "test_base");
+  EXPECT_EQ(ExeDir().back(), '/');
+  EXPECT_EQ(ExeDir() + ExeFileName(), full);
+}
+
+TEST(CommonFunctions, ReadFileToStringReadsEveryByte) {
+  TempFolder folder;
+  std::string bytes("line\r\n\0\xFF end", 12);
+  EXPECT_EQ(ReadFileToString(folder.Write("data.bin", bytes)), bytes);
+  EXPECT_EQ(ReadFileToString(folder.Write("empty.txt", "")), "");
+}
+
+TEST(CommonFunctions, ReadFileToStringOfMissingFileNamesIt) {
+  TempFolder folder;
+  std::string name = folder / "missing.txt";
+  try {
+    ReadFileToString(name);
+    FAIL() << "no exception";
+  } catch (const EFileError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + name + "\". No such file or directory");
+  }
+  EXPECT_THROW(ReadFileToString(folder.Path()), EFileError);  // a directory
+}
+
+TEST(CommonFunctions, ReadFileToStringRefusesALockedFileAndReleasesItsOwnLock) {
+  TempFolder folder;
+  std::string name = folder.Write("locked.txt", "content");
+  int fd = ::open(name.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  try {
+    ReadFileToString(name);
+    ADD_FAILURE() << "no exception";
+  } catch (const EFileError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + name + "\". The file is locked by another process.");
+  }
+  ::flock(fd, LOCK_UN);
+  EXPECT_EQ(ReadFileToString(name), "content");
+  EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);  // the read let go of its lock
+  ::close(fd);
+}
+
+TEST(CommonFunctions, HexEncodeAndDecode) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {std::string("\x0A\xFF", 2), "0AFF"},
+      {std::string("\0 Az", 4), "0020417A"},
+  };
+  for (const auto& [bytes, hex] : cases) {
+    EXPECT_EQ(HexEncode(bytes), hex);
+    EXPECT_EQ(HexDecode(hex), bytes);
+  }
+  EXPECT_EQ(HexDecode("0aff"), std::string("\x0A\xFF", 2));
+  EXPECT_EQ(HexDecode("41F"), std::string("A\x0F", 2));  // an odd last digit alone
+}
+
+TEST(CommonFunctions, HexDecodeOfNonHexPairRaisesConversionError) {
+  for (const char* bad : {"4G", "41 1", "0x", "-1"}) {
+    EXPECT_THROW(HexDecode(bad), EConvertError) << bad;
+  }
+  try {
+    HexDecode("41zz");
+    FAIL() << "no exception";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'zz' is not a valid integer value");
+  }
+}
+
+TEST(CommonFunctions, Pluralize) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Branch", "Branches"}, {"Division", "Divisions"}, {"Team", "Teams"},    {"Category", "Categories"},
+      {"Box", "Boxes"},       {"Hero", "Heroes"},       {"Day", "Daies"},      {"BOX", "BOXs"},
+      {"Bus", "Buses"},       {"Dish", "Dishes"},       {"DAY", "DAYs"},       {"y", "ies"},
+  };
+  for (const auto& [word, plural] : cases) EXPECT_EQ(Pluralize(word), plural) << word;
+  EXPECT_THROW(Pluralize(""), EAssertionFailed);
+}
+
+TEST(CommonFunctions, TrailingDelimiter) {
+  struct Case {
+    const char* s;
+    const char* included;
+    const char* excluded;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"/", "/", ""},
+      {"/tmp", "/tmp/", "/tmp"},
+      {"/tmp/", "/tmp/", "/tmp"},
+      {"dir\\", "dir\\/", "dir\\"},  // a Windows delimiter is an ordinary character here
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IncludeTrailingBackslash(c.s), c.included) << c.s;
+    EXPECT_EQ(ExcludeTrailingBackslash(c.s), c.excluded) << c.s;
+  }
+}
+
+TEST(CommonFunctions, TempDirHasNoTrailingDelimiter) {
+  TempFolder folder;
+  {
+    ScopedEnv tmp("TMPDIR", folder.Path() + "/");
+    EXPECT_EQ(TempDir(), folder.Path());
+  }
+  ScopedEnv tmp("TMPDIR", std::nullopt);
+  ScopedEnv tmp2("TMP", std::nullopt);
+  ScopedEnv temp("TEMP", std::nullopt);
+  ScopedEnv tempdir("TEMPDIR", std::nullopt);
+  EXPECT_EQ(TempDir(), "/tmp");
+}
+
+TEST(CommonFunctions, SpecialFolderPathFollowsXdg) {
+  using Env = std::optional<std::string>;
+  struct Case {
+    Env home, configHome, dataHome, configDirs;
+    int csidl;
+    std::string expected;
+  };
+  const Env unset;
+  const Case cases[] = {
+      {"/h/u", unset, unset, unset, CSIDL_APPDATA, "/h/u/.config"},
+      {"/h/u/", "/cfg/", unset, unset, CSIDL_APPDATA, "/cfg"},
+      {"/h/u", "relative/cfg", unset, unset, CSIDL_APPDATA, "/h/u/.config"},
+      {"/h/u", "", unset, unset, CSIDL_APPDATA, "/h/u/.config"},
+      {unset, unset, unset, unset, CSIDL_APPDATA, ""},
+      {"/h/u", unset, unset, unset, CSIDL_LOCAL_APPDATA, "/h/u/.local/share"},
+      {"/h/u", unset, "/data", unset, CSIDL_LOCAL_APPDATA, "/data"},
+      {unset, unset, unset, unset, CSIDL_COMMON_APPDATA, "/etc/xdg"},
+      {unset, unset, unset, "", CSIDL_COMMON_APPDATA, "/etc/xdg"},
+      {unset, unset, unset, "/opt/xdg/:/etc/xdg", CSIDL_COMMON_APPDATA, "/opt/xdg"},
+      {unset, unset, unset, "rel:/second", CSIDL_COMMON_APPDATA, "/second"},
+      {"/h/u/", unset, unset, unset, CSIDL_PROFILE, "/h/u"},
+      {unset, unset, unset, unset, CSIDL_PROFILE, ""},
+      {"/h/u", unset, unset, unset, 5, ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv home("HOME", c.home);
+    ScopedEnv configHome("XDG_CONFIG_HOME", c.configHome);
+    ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
+    ScopedEnv configDirs("XDG_CONFIG_DIRS", c.configDirs);
+    EXPECT_EQ(SpecialFolderPath(c.csidl), c.expected)
+        << "csidl " << c.csidl << ", HOME " << c.home.value_or("(unset)");
+  }
+}
+
+TEST(CommonFunctions, IfThenAndJoinStrings) {
+  EXPECT_EQ(IfThen(true, "yes", "no"), "yes");
+  EXPECT_EQ(IfThen(false, "yes", "no"), "no");
+
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, ""},
+      {{"", "A", "B"}, "A\r\nB"},
+      {{"A", "", "B"}, "A\r\n\r\nB"},
+      {{"", ""}, ""},
+      {{"A"}, "A"},
+  };
+  for (const auto& [items, joined] : cases) EXPECT_EQ(JoinStrings(items, "\r\n"), joined);
+}
+
+}  // namespace
+}  // namespace tai
