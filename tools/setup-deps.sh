@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3
+  python3 openssl ca-certificates
+  libcurl4-openssl-dev libxml2-dev libssl-dev
 )
 
 missing=()

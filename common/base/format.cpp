@@ -152,7 +152,7 @@ std::string FloatToStrGeneral(double value, int precision) {
   Decimal d = ToDecimal(value);
   RoundDigits(d, precision);
   if (d.digits.empty()) return "0";
-  if (d.exponent > precision || d.exponent < -3) return Scientific(d, precision, true);
+  if (d.exponent > precision || d.exponent < -4) return Scientific(d, precision, true);
   std::string r = d.negative ? "-" : "";
   if (d.exponent <= 0) {
     r += "0." + std::string(-d.exponent, '0') + d.digits;

@@ -27,8 +27,9 @@ inline std::string Format(std::string_view fmt, std::initializer_list<Variant> a
 }
 
 // The general format: the shortest text of the value rounded to 15
-// significant digits; fixed notation while the decimal exponent lies in
-// -4..14, otherwise scientific ("1E20", "1.5E-5"). Period as separator.
+// significant digits; fixed notation from 0.00001 in magnitude up to 15
+// integer digits, otherwise scientific ("1E20", "1.5E-6"). Period as
+// separator.
 std::string FloatToStr(double value);
 // The general format with a given number of significant digits (1-18).
 std::string FloatToStrGeneral(double value, int precision);

@@ -106,6 +106,11 @@ std::string Variant::AsString() const {
   }
 }
 
+const std::string& Variant::StringRef() const {
+  if (Type() != VarType::String) CannotConvert(*this, "String");
+  return std::get<std::string>(v_);
+}
+
 const std::vector<Variant>& Variant::Items() const {
   if (!IsArray()) throw EConvertError("Variant is not an array");
   return *std::get<Items_>(v_);
@@ -139,7 +144,7 @@ bool operator==(const Variant& a, const Variant& b) {
       if (!(ia[i] == ib[i])) return false;
     return true;
   }
-  if (ta == VarType::String && tb == VarType::String) return a.AsString() == b.AsString();
+  if (ta == VarType::String && tb == VarType::String) return a.StringRef() == b.StringRef();
   if (IsExactInteger(a) && IsExactInteger(b)) return a.AsInt() == b.AsInt();
   double x, y;
   if (!TryNumber(a, x) || !TryNumber(b, y)) return false;
@@ -180,8 +185,8 @@ int VarCompare(const Variant& a, const Variant& b, bool caseInsensitive) {
       return x < y ? -1 : (x > y ? 1 : 0);
     }
     case 3: {
-      if (caseInsensitive) return CompareText(a.AsString(), b.AsString());
-      int c = a.AsString().compare(b.AsString());
+      if (caseInsensitive) return CompareText(a.StringRef(), b.StringRef());
+      int c = a.StringRef().compare(b.StringRef());
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case 4: {

@@ -50,6 +50,8 @@ class Variant {
   // The value's text: "" for empty and null, "True"/"False", decimal
   // integers, floats in the general format, date-times as DateTimeToStr.
   std::string AsString() const;
+  // The text of a string value without a copy (EConvertError for others).
+  const std::string& StringRef() const;
   const std::vector<Variant>& Items() const;  // elements of an array
 
  private:

@@ -1,0 +1,48 @@
+// The caller: the connection settings of the payroll server and one HTTP
+// POST exchange per call (a new libcurl handle every time, nothing reused).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "xmlrpc/rpcfunction.h"
+#include "xmlrpc/rpcitem.h"
+
+namespace tai {
+
+class TRpcCaller {
+ public:
+  std::string HostName;
+  int Port = 80;
+  bool SSLEnable = false;
+  // PEM file with the client's certificate and its key; empty for none.
+  std::string SSLCertFile;
+  // The path after host and port ("/RPC2"); empty for the server's root.
+  std::string EndPoint;
+  // Trusted roots (PEM) used instead of the system's; empty for the system's.
+  std::string SSLCaFile;
+
+  // Limits of one exchange: connecting (TLS handshake included), a transfer
+  // that receives nothing at all for this long, and the response size.
+  int ConnectTimeoutSeconds = 30;
+  int StallSeconds = 120;
+  int64_t MaxResponseBytes = int64_t{256} * 1024 * 1024;
+
+  // "https://host:port/path", or "http://host/path" (":port" unless 80).
+  std::string Url() const;
+  // "host:port", as error messages name the server.
+  std::string ServerName() const;
+
+  // Writes the request, posts it, reads the response into a new result and
+  // then clears the call. Transport failures raise ERpcTransportError and
+  // leave the call as it was; so does a malformed response (EConvertError,
+  // EXmlRpcError). A server fault is an error result.
+  std::shared_ptr<IRpcResult> Execute(IRpcFunction& call);
+
+  // One POST of the body; returns the response body. Raises
+  // ERpcTransportError.
+  std::string Post(const std::string& body) const;
+};
+
+}  // namespace tai

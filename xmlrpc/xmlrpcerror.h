@@ -1,0 +1,27 @@
+// The errors of the XML-RPC client: misuse of a value (reading it as a kind
+// it does not hold, an absent struct member, a response that cannot be read)
+// and a failed HTTP exchange with the server.
+#pragma once
+
+#include <string>
+
+#include "common/base/exceptions.h"
+
+namespace tai {
+
+// A value read as the wrong kind, an absent member name, an unreadable
+// response. Carries only its message.
+class EXmlRpcError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The HTTP exchange failed: name resolution, connection, TLS handshake or
+// certificate verification, client certificate, HTTP status, time-outs or an
+// oversized response. The message names the server (host:port).
+class ERpcTransportError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+}  // namespace tai
