@@ -1,8 +1,12 @@
 #include "xmlrpc/querydataset.h"
 
 #include <optional>
+#include <unordered_map>
 
+#include "common/base/format.h"
+#include "common/base/strutils.h"
 #include "xmlrpc/rpcitem.h"
+#include "xmlrpc/xmlrpcerror.h"
 
 namespace tai {
 
@@ -95,6 +99,22 @@ std::unique_ptr<TDataSet> DecodeQueryResult(const IRpcStruct& result) {
 
   const std::shared_ptr<IRpcStructItem> val = dataset->Items(1);
   if (!val->IsStruct()) return ds;
+
+  // The field of each column key, keys compared without regard to letter
+  // case, the first column of a key winning; looked up once per key, not
+  // once per value.
+  std::unordered_map<std::string, TField*> fieldOfKey;
+  auto fieldFor = [&](const IRpcStructItem& value) -> TField& {
+    const std::string key = LowerCase(value.NameRaw());
+    auto it = fieldOfKey.find(key);
+    if (it != fieldOfKey.end()) return *it->second;
+    const std::string name = value.Name();
+    if (!meta->KeyExists(name)) throw EXmlRpcError(Format("Key [%s] not found", {name}));
+    TField& field = ds->FieldByName(ReadColumn(*meta->Keys(name)->AsStruct()).name);
+    fieldOfKey.emplace(key, &field);
+    return field;
+  };
+
   const std::shared_ptr<IRpcStruct> rows = val->AsStruct();
   for (int r = 0; r < rows->Count(); ++r) {
     const std::shared_ptr<IRpcStruct> record = rows->Items(r)->AsStruct();
@@ -102,9 +122,7 @@ std::unique_ptr<TDataSet> DecodeQueryResult(const IRpcStruct& result) {
     try {
       for (int v = 0; v < record->Count(); ++v) {
         const std::shared_ptr<IRpcStructItem> value = record->Items(v);
-        const std::shared_ptr<IRpcStruct> description = meta->Keys(value->Name())->AsStruct();
-        const Column column = ReadColumn(*description);
-        SetField(ds->FieldByName(column.name), *value);
+        SetField(fieldFor(*value), *value);
       }
       ds->Post();
     } catch (...) {
