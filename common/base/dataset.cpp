@@ -223,6 +223,7 @@ TDateTime TField::AsDateTime() const {
 TDataSource::TDataSource(TDataSet* dataSet) { SetDataSet(dataSet); }
 
 TDataSource::~TDataSource() {
+  OnDataChange = nullptr;  // nobody is told of a source going away
   SetDataSet(nullptr);
   const std::vector<TDataLink*> links = links_;
   for (TDataLink* link : links) link->SourceDestroyed(*this);

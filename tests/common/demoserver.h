@@ -1,0 +1,172 @@
+// Test helper: the demo payroll server (tools/demo_payroll_server.py) as a
+// child process on a free loopback port, with what a test needs to reach it:
+// connection parameters, redirection files that name its certificate, and
+// the server's record of the calls and imports it received. The server stops
+// when this object closes its standard input (and by itself after five
+// minutes at most).
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/base/commonfunctions.h"
+#include "common/base/redirection.h"
+#include "common/tavapiconnection.h"
+#include "xmlrpc/rpccaller.h"
+#include "xmlrpc/rpcfunction.h"
+
+extern char** environ;
+
+namespace tai::test {
+
+class DemoServer {
+ public:
+  // extraArgs go to the server's command line ("--expire-after", "0", ...).
+  explicit DemoServer(const std::vector<std::string>& extraArgs = {}) {
+    // Loopback calls must not go through a proxy of the environment.
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    std::string pattern = TempDir() + "/tai-demoserver-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    Dir = pattern;
+
+    std::vector<std::string> args = {TAI_PYTHON3, std::string(TAI_SOURCE_DIR) + "/tools/demo_payroll_server.py",
+                                     "--port", "0", "--stop-on-stdin-eof", "--lifetime", "300"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = ::fdopen(out[0], "r");
+    if (rc != 0) {
+      pid_ = -1;
+      Stop();
+      throw std::runtime_error("cannot start " + args[0]);
+    }
+    char line[4096];
+    while (std::fgets(line, sizeof line, output_) != nullptr) {
+      std::string text(line);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      if (text.rfind("PORT ", 0) == 0) Port = std::atoi(text.c_str() + 5);
+      if (text.rfind("CA ", 0) == 0) CaFile = text.substr(3);
+      if (text.rfind("CLIENT ", 0) == 0) ClientCertFile = text.substr(7);
+      if (text == "READY") return;
+    }
+    Stop();
+    throw std::runtime_error("the demo payroll server did not start");
+  }
+  ~DemoServer() { Stop(); }
+  DemoServer(const DemoServer&) = delete;
+  DemoServer& operator=(const DemoServer&) = delete;
+
+  int Port = 0;
+  std::string CaFile;          // the demo's own CA: trust it to reach the server
+  std::string ClientCertFile;  // a client certificate with its key, by that CA
+  std::string Dir;             // a scratch folder, removed with the server
+
+  static std::string QueriesDir() { return std::string(TAI_SOURCE_DIR) + "/queries/"; }
+  static std::string QueryFile(const std::string& name) { return QueriesDir() + name; }
+
+  TTavAPIConnectionParam Params(const std::string& user = "demo", const std::string& password = "demo") const {
+    TTavAPIConnectionParam p;
+    p.APIServerAddress = "127.0.0.1";
+    p.APIServerPort = Port;
+    p.Username = user;
+    p.Password = password;
+    return p;
+  }
+
+  // A redirection file with Queries, Certificate (empty: no client
+  // certificate) and, when trustDemo, TrustedRoots = the demo's CA. Extra
+  // lines go to [Filenames].
+  std::string WriteRedirection(bool trustDemo = true, const std::string& certificate = "",
+                               const std::string& extraFilenames = "") {
+    const std::string name = Dir + "/redirection" + std::to_string(++files_) + ".red";
+    std::ofstream f(name);
+    f << "[Directories]\nQueries=" << QueriesDir() << "\n[Filenames]\nCertificate=" << certificate << "\n";
+    if (trustDemo) f << "TrustedRoots=" << CaFile << "\n";
+    f << extraFilenames;
+    return name;
+  }
+  TRedirectionProvider Redirection(bool trustDemo = true, const std::string& certificate = "") {
+    const std::string name = WriteRedirection(trustDemo, certificate);
+    return [name] { return std::make_shared<TRedirectionFile>(name); };
+  }
+
+  // A test-support method of the server (tav.demo.*), called directly.
+  std::shared_ptr<IRpcResult> Call(const std::string& method) const {
+    TRpcCaller caller;
+    caller.HostName = "127.0.0.1";
+    caller.Port = Port;
+    caller.SSLEnable = true;
+    caller.SSLCaFile = CaFile;
+    TRpcFunction call;
+    call.SetMethodName(method);
+    auto result = caller.Execute(call);
+    if (!result || result->IsError()) throw std::runtime_error("tav.demo call failed: " + method);
+    return result;
+  }
+  // Every API call received: structs with "method", "params" (the password
+  // of a connect call reads "********"), "clientCertificate" and, for a
+  // query, "query" (the table).
+  std::shared_ptr<IRpcArray> Calls() const { return Call("tav.demo.calls")->AsArray(); }
+  // The method names of Calls(), in order.
+  std::vector<std::string> CalledMethods() const {
+    std::vector<std::string> names;
+    auto calls = Calls();
+    for (int i = 0; i < calls->Count(); ++i) names.push_back(calls->Items(i)->AsStruct()->Keys("method")->AsString());
+    return names;
+  }
+  // Every timeclock import: "ClNbr", "CoNbr", "PrNbr", "PrBatchNbr",
+  // "Options" (struct as received), "File" (base64 of the exact bytes),
+  // "RejectedRecords", "LogFile".
+  std::shared_ptr<IRpcArray> Imports() const { return Call("tav.demo.imports")->AsArray(); }
+  // Forgets the calls and imports recorded so far.
+  void Reset() const { Call("tav.demo.reset"); }
+  // Drops every session, as a restarted server would.
+  int DropSessions() const { return Call("tav.demo.dropSessions")->AsInteger(); }
+
+ private:
+  void Stop() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    if (output_ != nullptr) std::fclose(output_);
+    output_ = nullptr;
+    std::error_code ignored;
+    if (!Dir.empty()) std::filesystem::remove_all(Dir, ignored);
+  }
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  FILE* output_ = nullptr;
+  int files_ = 0;
+};
+
+}  // namespace tai::test
