@@ -23,13 +23,6 @@ const TTavDSDesc kCoTimeOffAccrualDesc{"CO_TIME_OFF_ACCRUAL", true, "TMP_CO", "C
 const TTavDSDesc kCoStatesDesc{"CO_STATES", true, "TMP_CO", "CL_NBR;CO_NBR"};
 const TTavDSDesc kCoAdditionalInfoNamesDesc{"CO_ADDITIONAL_INFO_NAMES", true, "TMP_CO", "CL_NBR;CO_NBR"};
 
-const TTavCDBDTMetadata kDBDTMetadata[5] = {
-    {"CO", "Company", "CUSTOM_COMPANY_NUMBER", "COMPANY_NAME", ""},
-    {"CO_DIVISION", "Division", "CUSTOM_DIVISION_NUMBER", "DIVISION_NAME", "PRINT_DIVISION"},
-    {"CO_BRANCH", "Branch", "CUSTOM_BRANCH_NUMBER", "BRANCH_NAME", "PRINT_BRANCH"},
-    {"CO_DEPARTMENT", "Department", "CUSTOM_DEPARTMENT_NUMBER", "DEPARTMENT_NAME", "PRINT_DEPARTMENT"},
-    {"CO_TEAM", "Team", "CUSTOM_TEAM_NUMBER", "TEAM_NAME", "PRINT_TEAM"},
-};
 
 const char* const kBuiltInTerminationCodes =
     "Active\tA\rInvoluntary Layoff\tI\rInvoluntary Termination Due to Misconduct\tC\rTermination Due to Layoff\tL\r"

@@ -15,6 +15,7 @@
 
 #include "common/base/dataset.h"
 #include "common/base/redirection.h"
+#include "common/binder/dbdtmetadata.h"  // the D/B/D/T levels (TTavCDBDTMetadata)
 #include "common/logging/logger.h"
 #include "common/tavapiconnection.h"
 #include "common/tavtypes.h"
@@ -41,16 +42,6 @@ extern const TTavDSDesc kClEDsDesc;               // "CL_E_DS"
 extern const TTavDSDesc kCoTimeOffAccrualDesc;    // "CO_TIME_OFF_ACCRUAL"
 extern const TTavDSDesc kCoStatesDesc;            // "CO_STATES"
 extern const TTavDSDesc kCoAdditionalInfoNamesDesc;  // "CO_ADDITIONAL_INFO_NAMES"
-
-// One level of a company's D/B/D/T structure (level 0 is the company).
-struct TTavCDBDTMetadata {
-  const char* TableName;
-  const char* LevelCaption;
-  const char* NumberField;
-  const char* NameField;
-  const char* PrintField;
-};
-extern const TTavCDBDTMetadata kDBDTMetadata[5];
 
 // The field-constant lists: entries "name<TAB>code" separated by CR.
 extern const char* const kBuiltInTerminationCodes;
