@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/checkcommand.h"
+#include "app/companiescommand.h"
 #include "common/base/redirection.h"
 
 namespace {
@@ -15,6 +16,8 @@ const char* const kUsage =
     "Commands:\n"
     "  check FILE...   load Aloha export files (extpay*.*) as the import does and report\n"
     "                  their company code, batch ID and record count, or the fault found\n"
+    "  companies --server HOST[:PORT] --user NAME [--password-stdin]\n"
+    "                  connect to the payroll server and list its clients and companies\n"
     "  --help          show this text\n";
 
 }  // namespace
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "check") return tai::RunCheckCommand(args, std::cout, std::cerr);
+  if (command == "companies") return tai::RunCompaniesCommand(args, std::cin, std::cout, std::cerr);
   std::cerr << "tavlora-aloha-import: unknown command " << command << "\n\n" << kUsage;
   return 2;
 }

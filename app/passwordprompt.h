@@ -1,0 +1,17 @@
+// Reading a password for a command: from standard input when asked to,
+// else from the terminal without echo. Never from the command line.
+#pragma once
+
+#include <istream>
+#include <string>
+
+namespace tai {
+
+// The first line of `in` (without its line break).
+std::string ReadPasswordLine(std::istream& in);
+
+// Asks on the terminal (/dev/tty) with echo off; raises when there is no
+// terminal to ask on.
+std::string AskPassword(const std::string& prompt);
+
+}  // namespace tai
