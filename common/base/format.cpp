@@ -91,7 +91,10 @@ std::string Scientific(Decimal d, int precision, bool general) {
   std::string mant = d.digits.empty() ? "0" : d.digits;
   if (!general) mant.resize(precision, '0');
   r += mant[0];
-  if (mant.size() > 1) r += "." + mant.substr(1);
+  if (mant.size() > 1) {
+    r += '.';
+    r.append(mant, 1, std::string::npos);
+  }
   r += 'E';
   if (general) {
     if (exp < 0) r += '-';
@@ -172,7 +175,7 @@ std::string FloatToStrFixed(double value, int decimals, bool thousands) {
   RoundDigits(d, d.exponent + decimals);
   std::string intPart;
   for (int i = 0; i < d.exponent; ++i) intPart += DigitAt(d, i);
-  if (intPart.empty()) intPart = "0";
+  if (intPart.empty()) intPart.push_back('0');
   if (thousands) intPart = GroupThousands(intPart);
   std::string r = d.negative && !d.digits.empty() ? "-" : "";
   r += intPart;
