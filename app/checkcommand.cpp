@@ -20,12 +20,6 @@ class WarningCollector : public TLoggerEventSink {
   }
 };
 
-std::string OneLine(const std::string& text) {
-  std::string r = NormalizeLineBreaksToCrLf(text);
-  r = ReplaceAll(r, "\r\n", " ");
-  return r;
-}
-
 }  // namespace
 
 int CheckAlohaFiles(TCommonLoggerKeeper& keeper, const std::vector<std::string>& files, std::ostream& out,

@@ -2,6 +2,7 @@
 
 #include <iomanip>
 
+#include "app/commandsupport.h"
 #include "app/passwordprompt.h"
 #include "common/base/format.h"
 #include "common/base/strutils.h"
@@ -29,16 +30,9 @@ int RunCompaniesCommand(const std::vector<std::string>& args, std::istream& in, 
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--server" && hasValue) {
-      const std::string server = args[++i];
-      const size_t colon = server.rfind(':');
-      params.APIServerAddress = server.substr(0, colon);
-      if (colon != std::string::npos) {
-        int64_t port;
-        if (!TryStrToInt64(server.substr(colon + 1), port) || port < 1 || port > 65535) {
-          err << "tavlora-aloha-import companies: not a port: " << server.substr(colon + 1) << "\n" << kUsage;
-          return 2;
-        }
-        params.APIServerPort = static_cast<int32_t>(port);
+      if (!ParseServerArgument(args[++i], params)) {
+        err << "tavlora-aloha-import companies: not a server address: " << args[i] << "\n" << kUsage;
+        return 2;
       }
     } else if (a == "--user" && hasValue) {
       params.Username = args[++i];
@@ -59,12 +53,8 @@ int RunCompaniesCommand(const std::vector<std::string>& args, std::istream& in, 
   SetWaitIndicator(std::make_shared<TStreamWaitIndicator>(err));
   try {
     params.Password = passwordFromStdin ? ReadPasswordLine(in) : AskPassword("Password for " + params.Username + ": ");
-    TTavData data(
-        keeper.LoggerPtr(),
-        [redirection](const TTavAPIConnectionParam& p, ICommonLoggerPtr l) {
-          return std::make_shared<TStableTavAPIConnection>(p, std::move(l), redirection);
-        },
-        redirection);
+    std::unique_ptr<TTavData> cache = NewCommandTavData(keeper, redirection, false);
+    TTavData& data = *cache;
     data.Connect(params);
     TDataSet& clients = data.DatasetByName("TMP_CL");
     TDataSet& companies = data.DatasetByName("TMP_CO");
@@ -78,7 +68,7 @@ int RunCompaniesCommand(const std::vector<std::string>& args, std::istream& in, 
     data.Disconnect();
   } catch (const std::exception& e) {
     SetWaitIndicator(nullptr);
-    err << "error: " << ReplaceAll(NormalizeLineBreaksToCrLf(e.what()), "\r\n", " ") << "\n";
+    err << "error: " << OneLine(e.what()) << "\n";
     return 1;
   }
   SetWaitIndicator(nullptr);

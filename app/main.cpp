@@ -6,6 +6,8 @@
 
 #include "app/checkcommand.h"
 #include "app/companiescommand.h"
+#include "app/demosetupcommand.h"
+#include "app/importcommand.h"
 #include "common/base/redirection.h"
 
 namespace {
@@ -16,6 +18,9 @@ const char* const kUsage =
     "Commands:\n"
     "  check FILE...   load Aloha export files (extpay*.*) as the import does and report\n"
     "                  their company code, batch ID and record count, or the fault found\n"
+    "  import --client CLIENT# --company COMPANY# --batch BATCH# [--yes] [--preview] FILE...\n"
+    "                  import Aloha export files into a payroll batch with the company's stored\n"
+    "                  options and mappings (see: tavlora-aloha-import import --help)\n"
     "  companies --server HOST[:PORT] --user NAME [--password-stdin]\n"
     "                  connect to the payroll server and list its clients and companies\n"
     "  --help          show this text\n";
@@ -36,6 +41,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "check") return tai::RunCheckCommand(args, std::cout, std::cerr);
+  if (command == "import") return tai::RunImportCommand(args, std::cin, std::cout, std::cerr);
+  if (command == "demo-setup") return tai::RunDemoSetupCommand(args, std::cin, std::cout, std::cerr);
   if (command == "companies") return tai::RunCompaniesCommand(args, std::cin, std::cout, std::cerr);
   std::cerr << "tavlora-aloha-import: unknown command " << command << "\n\n" << kUsage;
   return 2;

@@ -5,7 +5,7 @@ namespace tai {
 namespace {
 
 std::string& Key() {
-  static std::string key = "TAVLORA-ALOHA-IMPORT";
+  static std::string key = kDefaultTavApplicationKey;
   return key;
 }
 

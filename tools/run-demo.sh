@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the program, starts the demo payroll
-# server on loopback and runs the program's main jobs against it: checking
-# the sample Aloha export files and listing the server's clients and
-# companies.
+# server on loopback and runs the program's main job against it: the sample
+# Aloha export files checked, the demo company's connection settings and
+# mappings stored (in a settings folder of the demo's own), and the week's
+# file imported into a payroll batch, with the server's answer printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -57,3 +58,15 @@ RED
 echo
 echo "== Clients and companies on the demo payroll server (user demo)"
 (cd "$demo" && echo demo | "$program" companies --server "127.0.0.1:$port" --user demo --password-stdin)
+
+# The settings of the demo live in the demo folder, not in the user's.
+export XDG_CONFIG_HOME="$demo/config"
+
+echo
+echo "== Storing the connection settings and the mappings of company 101"
+(cd "$demo" && echo demo | "$program" demo-setup --server "127.0.0.1:$port" --user demo --password-stdin \
+   --client HERON --company 101 "$root/samples/extpay.101")
+
+echo
+echo "== Importing samples/extpay.101 into batch 2 of company 101"
+(cd "$demo" && "$program" import --client HERON --company 101 --batch 2 "$root/samples/extpay.101")

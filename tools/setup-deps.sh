@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 openssl ca-certificates
-  libcurl4-openssl-dev libxml2-dev libssl-dev
+  libcurl4-openssl-dev libxml2-dev libssl-dev qt6-base-dev
 )
 
 missing=()

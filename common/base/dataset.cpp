@@ -664,11 +664,11 @@ bool TDataSet::InMasterRange(const Row& row) const {
   if (!IsDetail()) return true;
   std::vector<Variant> key;
   if (!MasterKey(masterSource_, masterFields_, key)) return false;
-  std::vector<bool> desc, caseIns;
-  std::vector<int> order = OrderFields(desc, caseIns);
+  // The detail's fields of the master fields' names link it, whatever its
+  // current order.
   const std::vector<std::string> names = SplitFieldNames(masterFields_);
   for (size_t i = 0; i < key.size(); ++i) {
-    int f = i < order.size() ? order[i] : FieldByName(names[i]).Index();
+    const int f = FieldByName(names[i]).Index();
     Variant k;
     try {
       k = fields_[f]->Convert(key[i]);
@@ -697,7 +697,7 @@ void TDataSet::EnsureView() const {
       std::vector<TField*> linkFields;
       bool convertible = true;
       for (size_t i = 0; i < key.size(); ++i) {
-        TField* f = i < order.size() ? fields_[order[i]].get() : &FieldByName(names[i]);
+        TField* f = &FieldByName(names[i]);
         linkFields.push_back(f);
         try {
           key[i] = f->Convert(key[i]);

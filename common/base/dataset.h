@@ -277,9 +277,9 @@ class TDataSet {
   const std::string& IndexFieldNames() const { return indexFieldNames_; }
 
   // --- master-detail -----------------------------------------------------
-  // A detail shows only the rows whose index fields (the leading ones of the
-  // current order) equal the master's MasterFields of the master's current
-  // row, and follows the master's cursor.
+  // A detail shows only the rows whose fields named by MasterFields equal
+  // the master's fields of those names in the master's current row, and
+  // follows the master's cursor; its order may be any.
   void SetMasterSource(TDataSource* master);
   TDataSource* MasterSource() const { return masterSource_; }
   void SetMasterFields(const std::string& fields);

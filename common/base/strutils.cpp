@@ -114,6 +114,8 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+std::string OneLine(std::string_view text) { return ReplaceAll(NormalizeLineBreaksToCrLf(text), "\r\n", " "); }
+
 std::string NormalizeLineBreaksToCrLf(std::string_view text) {
   std::string r;
   r.reserve(text.size() + 16);

@@ -32,6 +32,9 @@ std::vector<std::string> SplitString(std::string_view s, char separator);
 // does not start another line.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// The text on one line: every line break (CR LF, CR or LF) becomes a space.
+std::string OneLine(std::string_view text);
+
 // Every line break (CR LF, CR or LF) rewritten as CR LF.
 std::string NormalizeLineBreaksToCrLf(std::string_view text);
 

@@ -1,0 +1,78 @@
+#include "app/importaction.h"
+
+#include "app/alohaconversion.h"
+#include "app/alohafiles.h"
+#include "app/alohaoptions.h"
+#include "common/base/dialogs.h"
+#include "common/base/exceptions.h"
+#include "common/base/format.h"
+#include "common/base/strutils.h"
+
+namespace tai {
+
+namespace {
+
+constexpr const char* kImportCaption = "Import timeclock data";
+
+// The D/B/D/T matcher of the source in use, or none (with the warning).
+std::shared_ptr<IMatcher> DBDTMatcher(ICommonLogger& logger, const TAlohaImportOptions& options, TMappingPages& pages) {
+  TDBDTPage& page = options.TakeDBDTFromJobCodes ? pages.JobToDBDT : pages.BatchIDToDBDT;
+  if (page.HasMatchTable()) return page.CreateMatcher();
+  const char* what = options.TakeDBDTFromJobCodes ? "jobs" : "batch IDs";
+  if (options.RateImport == kRateImportEmployeeRates)
+    throw Exception(Format("If the \"Use Tavlora employee pay rates\" option is selected then Aloha %s must be "
+                           "mapped to Tavlora D/B/D/Ts.",
+                           {what}));
+  logger.LogWarning(Format("Aloha %s are not mapped to Tavlora D/B/D/Ts", {what}));
+  return nullptr;
+}
+
+}  // namespace
+
+TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
+                                        const std::vector<TAlohaBatch>& batches,
+                                        const TAlohaImportOptions& options, TMappingPages& pages) {
+  std::unique_ptr<TTavEEData> employees = data.CreateEEData();
+  TTavEEDataDBDTs employeeDBDTs(*employees);
+  TAlohaMatchers matchers;
+  std::shared_ptr<IMatcher> dbdt = DBDTMatcher(logger, options, pages);
+  if (options.TakeDBDTFromJobCodes) matchers.JobToDBDT = dbdt;
+  else matchers.BatchIDToDBDT = dbdt;
+  matchers.EDCodes = pages.EDCodes.CreateMatcher();
+  matchers.Jobs = pages.Jobs.HasMatchTable() ? pages.Jobs.CreateMatcher() : nullptr;
+
+  TTimeClockImportData result;
+  std::string text;
+  for (const TAlohaBatch& batch : batches) {
+    TTimeClockImportData file = ConvertAlohaBatch(logger, batch, options, matchers, employeeDBDTs);
+    text += file.FileText;
+    result = file;
+  }
+  result.FileText = text;
+  return result;
+}
+
+TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& settings, TTavData& data,
+                                        const std::vector<TAlohaBatch>& batches,
+                                        const TAlohaImportOptions& options, TMappingPages& pages) {
+  TTimeClockImportOutcome outcome;
+  LogBlock block(logger, Format("User clicked \"%s\"", {kImportCaption}));
+  try {
+    LogAlohaOptions(logger, options);
+    const TTavPayrollBatchDef batch = data.GetBatch();
+    SaveCompanySettings(logger, settings, batch, options, pages);
+    KwAssert(!batches.empty(), "RunImportAction: no Aloha file loaded");
+    const std::string code = batches.front().CompanyCode;
+    if (!AlohaCompanyMatches(code, batch.CustomCoNbr, batch.CoName) &&
+        !GetDialogs().Confirm(DifferentCompanyQuestion(Trim(code), Trim(batch.CoName), Trim(batch.CustomCoNbr))))
+      throw EAbort();
+    outcome = RunTimeclockImport(logger, batch, *data.GetConnection(), [&](TTimeClockImportData& importData) {
+      importData = ConvertLoadedFiles(logger, data, batches, options, pages);
+    });
+  } catch (...) {
+    logger.PassthroughException();
+  }
+  return outcome;
+}
+
+}  // namespace tai

@@ -1,0 +1,32 @@
+// The import of the loaded Aloha files into the chosen payroll batch, as
+// "Import timeclock data" runs it; the window and the headless import share
+// it.
+#pragma once
+
+#include <vector>
+
+#include "app/alohaimportoptions.h"
+#include "app/alohaparser.h"
+#include "app/companysettings.h"
+#include "common/base/kwsettings.h"
+#include "common/logging/logger.h"
+#include "common/tavdata.h"
+#include "common/timeclockimportrun.h"
+
+namespace tai {
+
+// Every loaded file converted with the options and the pages' matchers,
+// joined into one import file (summarizing works within each file).
+TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
+                                        const std::vector<TAlohaBatch>& batches,
+                                        const TAlohaImportOptions& options, TMappingPages& pages);
+
+// The import as the block "User clicked "Import timeclock data"": logs the
+// options, saves the company's settings, asks before importing another
+// Aloha company's files (No: nothing sent, the silent abort), then runs the
+// import. Errors are logged once and raised.
+TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& settings, TTavData& data,
+                                        const std::vector<TAlohaBatch>& batches,
+                                        const TAlohaImportOptions& options, TMappingPages& pages);
+
+}  // namespace tai

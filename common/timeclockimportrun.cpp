@@ -1,0 +1,75 @@
+#include "common/timeclockimportrun.h"
+
+#include "common/base/dialogs.h"
+#include "common/base/exceptions.h"
+#include "common/base/format.h"
+#include "common/base/strutils.h"
+#include "common/base/waitindicator.h"
+
+namespace tai {
+
+namespace {
+
+constexpr const char* kTitle = "Timeclock import";
+
+// Checks the batch, converts and imports, with the wait indicator showing.
+TTimeClockImportOutcome ConvertAndImport(const TTavPayrollBatchDef& batch, ITavAPIConnection& connection,
+                                         const TTimeClockConverter& converter) {
+  WaitScope wait("Importing timeclock data");
+  if (!batch.HasChecks) throw Exception("This payroll batch doesn't have auto-created checks");
+  if (batch.HasChecksWithEarnings &&
+      !GetDialogs().Confirm(
+          "This payroll batch already has checks with earnings. You may be doing import second time. Continue?"))
+    throw EAbort();
+
+  TTimeClockImportData data;
+  converter(data);
+  const size_t lines = SplitLines(data.FileText).size();
+  if (lines == 0) throw Exception("There is no timeclock data for the chosen period");
+
+  const TTCImportResult result = connection.TCImport(batch, data);
+  TTimeClockImportOutcome outcome;
+  outcome.Total = static_cast<int>(lines);
+  outcome.Rejected = result.RejectedRecords;
+  outcome.Accepted = outcome.Total - result.RejectedRecords;
+  outcome.LogFile = result.LogFile;
+  return outcome;
+}
+
+void Report(ICommonLogger& logger, const TTimeClockImportOutcome& outcome) {
+  if (outcome.Rejected <= 0) {
+    const std::string details =
+        Format("%d check line%s accepted.", {outcome.Accepted, outcome.Accepted > 1 ? "s were" : " was"}) +
+        "\r\n\r\n" + outcome.LogFile;
+    logger.LogEventFmt("%s completed", {kTitle}, details);
+    GetDialogs().Information("Timeclock import completed");
+    return;
+  }
+  const std::string message =
+      outcome.Accepted == 0
+          ? Format("%s failed: all check lines were rejected.", {kTitle})
+          : Format("%s partially completed: %d check line%s rejected, %d %s accepted.",
+                   {kTitle, outcome.Rejected, outcome.Rejected > 1 ? "s were" : " was", outcome.Accepted,
+                    outcome.Accepted > 1 ? "were" : "was"});
+  logger.LogWarning(message + " See details.", outcome.LogFile);
+  GetDialogs().Error(message);
+}
+
+}  // namespace
+
+TTimeClockImportOutcome RunTimeclockImport(ICommonLogger& logger, const TTavPayrollBatchDef& batch,
+                                           ITavAPIConnection& connection, const TTimeClockConverter& converter) {
+  TTimeClockImportOutcome outcome;
+  LogBlock block(logger, kTitle);
+  try {
+    LogPayrollBatchContext(logger, batch, true);
+    logger.LogEventFmt("%s started", {kTitle});
+    outcome = ConvertAndImport(batch, connection, converter);
+    Report(logger, outcome);
+  } catch (...) {
+    logger.PassthroughExceptionAndWarnFmt("%s failed", {kTitle});
+  }
+  return outcome;
+}
+
+}  // namespace tai

@@ -1,0 +1,37 @@
+// The timeclock import run: checks the payroll batch, asks before a second
+// import, has the converter make the timeclock import file, sends it to the
+// payroll server and reports how many check lines it accepted or rejected.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "common/logging/logger.h"
+#include "common/tavapiconnection.h"
+#include "common/tavtypes.h"
+#include "common/timeclockimport.h"
+
+namespace tai {
+
+// Fills the import data (the program's conversion of the loaded files).
+using TTimeClockConverter = std::function<void(TTimeClockImportData& data)>;
+
+// What the server made of the file.
+struct TTimeClockImportOutcome {
+  int Total = 0;     // lines sent
+  int Accepted = 0;
+  int Rejected = 0;  // as the server counted them
+  std::string LogFile;  // the server's import log
+};
+
+// One run, logged as the block "Timeclock import". Questions and the final
+// report go through GetDialogs(); the wait indicator shows while the run
+// converts and the server imports. A batch without checks, a file without
+// lines and every error of the converter or the server are raised (logged
+// once, with the warning "Timeclock import failed"); "No" to the second
+// import question raises the silent abort. Lines the server rejects are
+// reported in an error dialog and returned, not raised.
+TTimeClockImportOutcome RunTimeclockImport(ICommonLogger& logger, const TTavPayrollBatchDef& batch,
+                                           ITavAPIConnection& connection, const TTimeClockConverter& converter);
+
+}  // namespace tai
