@@ -33,7 +33,10 @@ bool SameLevelValue(const Variant& a, const Variant& b) {
 
 std::string NumberFields(int level) {
   std::string fields;
-  for (int l = 1; l <= level; ++l) fields += (l > 1 ? ";" : "") + std::string(DBDTMetadata[l].NumberField);
+  for (int l = 1; l <= level; ++l) {
+    if (l > 1) fields += ';';
+    fields.append(DBDTMetadata[l].NumberField);
+  }
   return fields;
 }
 

@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -227,7 +228,10 @@ void TRpcClientParser::ReadDocument(std::string_view text, bool singleByte) {
       case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
         const xmlChar* value = xmlTextReaderConstValue(reader.get());
         std::string_view data = value ? reinterpret_cast<const char*>(value) : "";
-        text_ += singleByte ? SingleByteText(data) : KeepCp1252Chars(data);
+        // Plain ASCII, most of a response, needs no conversion.
+        const bool ascii = std::all_of(data.begin(), data.end(), [](char c) { return (c & 0x80) == 0; });
+        if (ascii) text_ += data;
+        else text_ += singleByte ? SingleByteText(data) : KeepCp1252Chars(data);
         break;
       }
       case XML_READER_TYPE_DOCUMENT_TYPE:
