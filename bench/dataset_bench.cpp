@@ -19,7 +19,10 @@ constexpr int kRows = 100000;
 constexpr int kMasters = 1000;
 constexpr int kLookups = 10000;
 
-std::string Key(int i) { return "K" + std::to_string(i * 7919 % kRows); }
+std::string Key(int i) {
+  std::string key = "K";  // built by appending: GCC 12 warns falsely on "K" + std::string
+  return key += std::to_string(i * 7919 % kRows);
+}
 
 // ID, MASTER_ID, KEY, NAME, AMOUNT, ACTIVE
 void Fill(TDataSet& ds, int rows) {

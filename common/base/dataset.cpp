@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <sstream>
 
 #include "common/base/datapacket.h"
 #include "common/base/filterexpression.h"
 #include "common/base/format.h"
+#include "common/base/largeblock.h"
 #include "common/base/strutils.h"
 
 namespace tai {
@@ -91,7 +94,7 @@ size_t HashValue(const Variant& v) {
   return 0;
 }
 
-size_t HashValues(const std::vector<Variant>& values, const std::vector<int>& fields) {
+size_t HashValues(std::span<const Variant> values, const std::vector<int>& fields) {
   size_t h = 1469598103934665603ULL;
   for (int f : fields) h = (h ^ HashValue(values[f])) * 1099511628211ULL;
   return h;
@@ -103,7 +106,14 @@ size_t HashKey(const std::vector<Variant>& key) {
   return h;
 }
 
-bool SameKey(const std::vector<Variant>& values, const std::vector<int>& fields, const std::vector<Variant>& key) {
+// Moves the values into a row's slots; slots beyond them become null.
+void MoveValuesInto(std::span<Variant> slots, std::vector<Variant>& values) {
+  const size_t n = std::min(slots.size(), values.size());
+  std::move(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), slots.begin());
+  std::fill(slots.begin() + static_cast<std::ptrdiff_t>(n), slots.end(), Variant::Null());
+}
+
+bool SameKey(std::span<const Variant> values, const std::vector<int>& fields, const std::vector<Variant>& key) {
   for (size_t i = 0; i < fields.size(); ++i)
     if (!VarEquals(values[fields[i]], key[i])) return false;
   return true;
@@ -123,9 +133,9 @@ int TField::DisplayWidth() const {
 }
 
 Variant TField::Value() const {
-  const std::vector<Variant>* values = dataSet_.ActiveValues();
+  const Variant* values = dataSet_.ActiveValues();
   if (!values) return Variant::Null();
-  const Variant& v = (*values)[index_];
+  const Variant& v = values[index_];
   return v.IsEmpty() ? Variant::Null() : v;
 }
 
@@ -183,10 +193,10 @@ Variant TField::Convert(const Variant& value) const {
 }
 
 void TField::SetValue(const Variant& value) {
-  std::vector<Variant>* values = dataSet_.WritableValues();
+  Variant* values = dataSet_.WritableValues();
   if (!values) DatabaseError("Dataset not in edit or insert mode");
   if (def_.ReadOnly) DatabaseError("Field '" + def_.Name + "' cannot be modified");
-  (*values)[index_] = Convert(value);
+  values[index_] = Convert(value);
   dataSet_.Notify(TDataEvent::RecordChange, this);
 }
 
@@ -283,6 +293,7 @@ struct TDataSet::KeyIndex {
 TDataSet::TDataSet(TDataSetFlavour flavour) : flavour_(flavour), masterLink_(std::make_unique<MasterLink>(*this)) {}
 
 TDataSet::~TDataSet() {
+  FreeRowChunks();
   if (masterSource_) masterSource_->RemoveLink(masterLink_.get());
   const std::vector<TDataSource*> sources = sources_;
   for (TDataSource* source : sources) source->SetDataSet(nullptr);
@@ -332,30 +343,53 @@ void TDataSet::CreateDataSet() {
 }
 
 TDataSet::Row* TDataSet::NewRow() {
-  constexpr size_t kChunk = 256;
   if (!freeRows_.empty()) {
     Row* row = freeRows_.back();
     freeRows_.pop_back();
     return row;
   }
-  if (rowChunks_.empty() || chunkUsed_ == kChunk) {
-    rowChunks_.push_back(std::make_unique<Row[]>(kChunk));
-    chunkUsed_ = 0;
+  if (rowChunks_.empty() || rowChunks_.back().used == rowChunks_.back().capacity) {
+    // Each chunk holds as many rows as the table has (64 to 32,768): few
+    // chunks for a large table, little room left over in a small one.
+    constexpr size_t kMinRows = 64, kMaxRows = 32768;
+    const size_t fieldCount = fields_.size();
+    RowChunk chunk;
+    chunk.capacity = std::clamp(rows_.size() + deletedRows_.size(), kMinRows, kMaxRows);
+    chunk.bytes = chunk.capacity * (sizeof(Row) + fieldCount * sizeof(Variant));
+    rowChunks_.reserve(rowChunks_.size() + 1);
+    chunk.block = AllocateLargeBlock(chunk.bytes);
+    chunk.rows = static_cast<Row*>(chunk.block);
+    Variant* values = reinterpret_cast<Variant*>(chunk.rows + chunk.capacity);
+    std::uninitialized_default_construct_n(values, chunk.capacity * fieldCount);
+    for (size_t i = 0; i < chunk.capacity; ++i)
+      new (chunk.rows + i) Row{.values = std::span<Variant>(values + i * fieldCount, fieldCount), .original = {}};
+    rowChunks_.push_back(chunk);
   }
-  return &rowChunks_.back()[chunkUsed_++];
+  RowChunk& chunk = rowChunks_.back();
+  return chunk.rows + chunk.used++;
 }
 
 void TDataSet::FreeRow(Row* row) {
-  *row = Row();
+  std::fill(row->values.begin(), row->values.end(), Variant());
+  *row = Row{.values = row->values, .original = {}};
   freeRows_.push_back(row);
+}
+
+void TDataSet::FreeRowChunks() {
+  for (RowChunk& chunk : rowChunks_) {
+    const size_t fieldCount = chunk.capacity ? chunk.rows[0].values.size() : 0;
+    std::destroy_n(reinterpret_cast<Variant*>(chunk.rows + chunk.capacity), chunk.capacity * fieldCount);
+    std::destroy_n(chunk.rows, chunk.capacity);
+    FreeLargeBlock(chunk.block, chunk.bytes);
+  }
+  rowChunks_.clear();
 }
 
 void TDataSet::ClearRows() {
   rows_.clear();
   deletedRows_.clear();
   freeRows_.clear();
-  rowChunks_.clear();
-  chunkUsed_ = 0;
+  FreeRowChunks();
   keyIndexes_.clear();
   changeCount_ = 0;
   editRow_ = nullptr;
@@ -417,17 +451,17 @@ void TDataSet::EmptyDataSet() {
 // ---------------------------------------------------------------------------
 // Values
 
-const std::vector<Variant>* TDataSet::ActiveValues() const {
-  if (filterRow_) return &filterRow_->values;
-  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return &editBuffer_;
+const Variant* TDataSet::ActiveValues() const {
+  if (filterRow_) return filterRow_->values.data();
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return editBuffer_.data();
   if (!Active()) return nullptr;
   EnsureView();
-  return current_ ? &current_->values : nullptr;
+  return current_ ? current_->values.data() : nullptr;
 }
 
-std::vector<Variant>* TDataSet::WritableValues() {
+Variant* TDataSet::WritableValues() {
   if (filterRow_) return nullptr;
-  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return &editBuffer_;
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return editBuffer_.data();
   return nullptr;
 }
 
@@ -468,7 +502,7 @@ void TDataSet::Edit() {
   if (state_ != TDataSetState::dsBrowse) return;
   EnsureView();
   if (!current_) DatabaseError("Cannot perform this operation on an empty dataset");
-  editBuffer_ = current_->values;
+  editBuffer_.assign(current_->values.begin(), current_->values.end());
   editRow_ = current_;
   state_ = TDataSetState::dsEdit;
   Notify(TDataEvent::RecordChange);
@@ -492,7 +526,7 @@ void TDataSet::Post() {
   if (state_ == TDataSetState::dsInsert) {
     Row* row = NewRow();
     row->id = nextId_++;
-    row->values = std::move(editBuffer_);
+    MoveValuesInto(row->values, editBuffer_);
     if (logChanges_ && IsClientDataSet()) {
       row->change = RowChange::Inserted;
       ++changeCount_;
@@ -526,7 +560,7 @@ void TDataSet::Post() {
   state_ = TDataSetState::dsBrowse;
   editRow_ = nullptr;
   editBuffer_.clear();
-  if (values == row->values) {
+  if (std::equal(values.begin(), values.end(), row->values.begin(), row->values.end())) {
     Notify(TDataEvent::RecordChange);
     return;  // nothing changed: nothing to log
   }
@@ -536,15 +570,15 @@ void TDataSet::Post() {
 void TDataSet::PostValues(Row* row, std::vector<Variant> values) {
   if (logChanges_ && IsClientDataSet()) {
     if (row->change == RowChange::None) {
-      row->original = row->values;
+      row->original.assign(row->values.begin(), row->values.end());
       row->change = RowChange::Modified;
     }
     ++changeCount_;
   }
   const bool wasInView = viewValid_ && row->viewGeneration == viewGeneration_;
   KeyIndexesRemove(row);  // the keyed lookups hash the values: out with the old ones
-  std::vector<Variant> old = std::move(row->values);
-  row->values = std::move(values);
+  const std::vector<Variant> old(row->values.begin(), row->values.end());
+  MoveValuesInto(row->values, values);
   KeyIndexesAdd(row);
 
   // The view stays when the row keeps its place: same order key, same
@@ -581,7 +615,7 @@ void TDataSet::Delete() {
   if (logChanges_ && IsClientDataSet()) {
     ++changeCount_;
     if (row->change != RowChange::Inserted) {
-      if (row->change == RowChange::Modified) row->values = row->original;
+      if (row->change == RowChange::Modified) std::copy(row->original.begin(), row->original.end(), row->values.begin());
       row->viewGeneration = 0;
       deletedRows_.push_back(row);
       kept = true;
@@ -1122,7 +1156,7 @@ std::string TDataSet::SaveToString() const {
   content.rows.reserve(rows_.size() + deletedRows_.size());
   for (const Row* row : rows_) {
     TPacketRow out;
-    out.values = row->values;
+    out.values.assign(row->values.begin(), row->values.end());
     if (row->change == RowChange::Inserted) {
       out.state = TPacketRow::State::Inserted;
     } else if (row->change == RowChange::Modified) {
@@ -1134,7 +1168,7 @@ std::string TDataSet::SaveToString() const {
   for (const Row* row : deletedRows_) {
     TPacketRow out;
     out.state = TPacketRow::State::Deleted;
-    out.values = row->values;
+    out.values.assign(row->values.begin(), row->values.end());
     content.rows.push_back(std::move(out));
   }
   for (auto& row : content.rows)
@@ -1159,8 +1193,7 @@ void TDataSet::LoadFromString(std::string_view text) {
   for (TPacketRow& in : content.rows) {
     Row* row = NewRow();
     row->id = nextId_++;
-    row->values = std::move(in.values);
-    row->values.resize(fields_.size(), Variant::Null());
+    MoveValuesInto(row->values, in.values);
     switch (in.state) {
       case TPacketRow::State::Unchanged: break;
       case TPacketRow::State::Inserted:

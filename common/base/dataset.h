@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -315,7 +316,7 @@ class TDataSet {
   enum class RowChange : uint8_t { None, Inserted, Modified };
   struct Row {
     TBookmark id = 0;
-    std::vector<Variant> values;
+    std::span<Variant> values;  // the row's slots, beside it in its chunk
     RowChange change = RowChange::None;
     std::vector<Variant> original;  // for a modified row, its merged values
     uint64_t viewGeneration = 0;    // the view this row is in, if any
@@ -325,8 +326,10 @@ class TDataSet {
   class MasterLink;
 
   // The row whose values the fields read and write.
-  const std::vector<Variant>* ActiveValues() const;
-  std::vector<Variant>* WritableValues();
+  // The values of the row the fields read (null when none) and of the row
+  // being edited (null when none).
+  const Variant* ActiveValues() const;
+  Variant* WritableValues();
   void CheckActive() const;
   void CheckBrowse() const;
   void BuildFields();
@@ -359,12 +362,20 @@ class TDataSet {
   std::vector<std::unique_ptr<TField>> fields_;
   std::unordered_map<std::string, int> fieldIndex_;  // lower-case name -> index
 
-  // Rows live in chunks of their own (one allocation per chunk, not per
-  // row); rows_ lists those in the dataset in order of insertion.
+  // Rows and their values live in chunks (one allocation per chunk, not
+  // per row; chunks grow with the table); rows_ lists those in the dataset
+  // in order of insertion.
+  struct RowChunk {
+    void* block = nullptr;
+    size_t bytes = 0;
+    Row* rows = nullptr;  // capacity rows, then capacity * field count values
+    size_t capacity = 0;
+    size_t used = 0;
+  };
   Row* NewRow();
   void FreeRow(Row* row);
-  std::vector<std::unique_ptr<Row[]>> rowChunks_;
-  size_t chunkUsed_ = 0;
+  void FreeRowChunks();
+  std::vector<RowChunk> rowChunks_;
   std::vector<Row*> freeRows_;
   std::vector<Row*> rows_;
   TBookmark nextId_ = 1;

@@ -324,7 +324,7 @@ struct Operand {
   bool IsConstant() const { return field < 0; }
 
   // The value for a row. With `asText`, every value but null comes as text.
-  Value Get(const std::vector<Variant>& row, std::string& scratch, bool asText) const {
+  Value Get(std::span<const Variant> row, std::string& scratch, bool asText) const {
     if (IsConstant()) {
       if (constant.kind == Kind::Null) return constant;
       if (asText) return TextValue(text);
@@ -348,7 +348,7 @@ struct Operand {
 class Node {
  public:
   virtual ~Node() = default;
-  virtual bool Test(const std::vector<Variant>& row, bool caseInsensitive) const = 0;
+  virtual bool Test(std::span<const Variant> row, bool caseInsensitive) const = 0;
 };
 
 using NodePtr = std::unique_ptr<Node>;
@@ -356,7 +356,7 @@ using NodePtr = std::unique_ptr<Node>;
 class ConstantNode : public Node {
  public:
   explicit ConstantNode(bool value) : value_(value) {}
-  bool Test(const std::vector<Variant>&, bool) const override { return value_; }
+  bool Test(std::span<const Variant>, bool) const override { return value_; }
 
  private:
   bool value_;
@@ -365,7 +365,7 @@ class ConstantNode : public Node {
 class AndNode : public Node {
  public:
   explicit AndNode(std::vector<NodePtr> parts) : parts_(std::move(parts)) {}
-  bool Test(const std::vector<Variant>& row, bool ci) const override {
+  bool Test(std::span<const Variant> row, bool ci) const override {
     for (const NodePtr& part : parts_)
       if (!part->Test(row, ci)) return false;
     return true;
@@ -378,7 +378,7 @@ class AndNode : public Node {
 class OrNode : public Node {
  public:
   explicit OrNode(std::vector<NodePtr> parts) : parts_(std::move(parts)) {}
-  bool Test(const std::vector<Variant>& row, bool ci) const override {
+  bool Test(std::span<const Variant> row, bool ci) const override {
     for (const NodePtr& part : parts_)
       if (part->Test(row, ci)) return true;
     return false;
@@ -391,7 +391,7 @@ class OrNode : public Node {
 class NotNode : public Node {
  public:
   explicit NotNode(NodePtr part) : part_(std::move(part)) {}
-  bool Test(const std::vector<Variant>& row, bool ci) const override { return !part_->Test(row, ci); }
+  bool Test(std::span<const Variant> row, bool ci) const override { return !part_->Test(row, ci); }
 
  private:
   NodePtr part_;
@@ -401,7 +401,7 @@ class CompareNode : public Node {
  public:
   CompareNode(CompareOp op, Operand left, Operand right)
       : op_(op), left_(std::move(left)), right_(std::move(right)) {}
-  bool Test(const std::vector<Variant>& row, bool ci) const override {
+  bool Test(std::span<const Variant> row, bool ci) const override {
     std::string leftText, rightText;
     Value a = left_.Get(row, leftText, false);
     if (a.kind == Kind::Null) return false;
@@ -418,7 +418,7 @@ class CompareNode : public Node {
 class IsNullNode : public Node {
  public:
   IsNullNode(Operand operand, bool negated) : operand_(std::move(operand)), negated_(negated) {}
-  bool Test(const std::vector<Variant>& row, bool) const override {
+  bool Test(std::span<const Variant> row, bool) const override {
     bool isNull;
     if (operand_.IsConstant())
       isNull = operand_.constant.kind == Kind::Null;
@@ -436,7 +436,7 @@ class LikeNode : public Node {
  public:
   LikeNode(Operand operand, std::string pattern, char any, char one, bool negated)
       : operand_(std::move(operand)), pattern_(std::move(pattern)), any_(any), one_(one), negated_(negated) {}
-  bool Test(const std::vector<Variant>& row, bool ci) const override {
+  bool Test(std::span<const Variant> row, bool ci) const override {
     std::string scratch;
     Value v = operand_.Get(row, scratch, true);
     bool matches = v.kind != Kind::Null && LikeMatch(v, pattern_, any_, one_, ci);
@@ -454,7 +454,7 @@ class LikeNode : public Node {
 class BooleanFieldNode : public Node {
  public:
   explicit BooleanFieldNode(int field) : field_(field) {}
-  bool Test(const std::vector<Variant>& row, bool) const override {
+  bool Test(std::span<const Variant> row, bool) const override {
     if (static_cast<size_t>(field_) >= row.size()) return false;
     const Variant& cell = row[field_];
     return cell.Type() == VarType::Boolean && cell.AsBool();
@@ -467,7 +467,7 @@ class BooleanFieldNode : public Node {
 class ParsedExpression : public TFilterExpression {
  public:
   explicit ParsedExpression(NodePtr root) : root_(std::move(root)) {}
-  bool Evaluate(const std::vector<Variant>& row, bool caseInsensitive) const override {
+  bool Evaluate(std::span<const Variant> row, bool caseInsensitive) const override {
     return root_->Test(row, caseInsensitive);
   }
 

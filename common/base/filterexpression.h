@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +38,7 @@ class TFilterExpression {
   // Whether a row (its values in field order, each in its field's type)
   // passes. With caseInsensitive, text comparisons and like ignore ASCII
   // letter case.
-  virtual bool Evaluate(const std::vector<Variant>& row, bool caseInsensitive) const = 0;
+  virtual bool Evaluate(std::span<const Variant> row, bool caseInsensitive) const = 0;
 };
 
 }  // namespace tai

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 namespace tai {
@@ -364,6 +365,55 @@ TEST(DataSet, ChangeLogCountsAndMerges) {
   quiet.SetLogChanges(false);
   MakeCompanies(quiet);
   EXPECT_EQ(quiet.ChangeCount(), 0);
+}
+
+// Rows live in chunks that grow with the table (the largest are mapped on
+// their own); deleted rows' places are reused. Every value must survive
+// all of that, long texts included.
+TEST(DataSet, ALargeTableKeepsEveryValueThroughDeletesAndReuse) {
+  const auto text = [](int id) { return "a text longer than a short string, row " + std::to_string(id); };
+  TDataSet ds;
+  ds.AddFieldDef("ID", TFieldType::ftInteger);
+  ds.AddFieldDef("TEXT", TFieldType::ftString, 60);
+  ds.AddFieldDef("AMOUNT", TFieldType::ftFloat);
+  ds.CreateDataSet();
+  std::map<int, std::string> expected;
+  const auto add = [&](int id) {
+    ds.Append();
+    ds.SetFieldValues("ID;TEXT;AMOUNT", Variant::Array({id, text(id), id + 0.5}));
+    ds.Post();
+    expected[id] = text(id);
+  };
+  for (int id = 0; id < 40000; ++id) add(id);
+  ds.MergeChangeLog();
+  for (int id = 0; id < 40000; id += 97) {
+    ASSERT_TRUE(ds.Locate("ID", id));
+    ds.Delete();
+    expected.erase(id);
+  }
+  ASSERT_TRUE(ds.Locate("ID", 5000));
+  ds.Edit();
+  ds.FieldByName("TEXT").SetValue("edited");
+  ds.Post();
+  expected[5000] = "edited";
+  ds.MergeChangeLog();  // the deleted rows' places are free now
+  for (int id = 40000; id < 41000; ++id) add(id);
+
+  ASSERT_EQ(ds.RecordCount(), static_cast<int>(expected.size()));
+  std::map<int, std::string> seen;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    const int id = static_cast<int>(ds.FieldByName("ID").AsInteger());
+    ASSERT_DOUBLE_EQ(ds.FieldByName("AMOUNT").AsFloat(), id + 0.5);
+    seen[id] = ds.FieldByName("TEXT").AsString();
+  }
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(ds.Lookup("ID", 40999, "TEXT").AsString(), text(40999));
+  EXPECT_FALSE(ds.Lookup("ID", 97, "TEXT").HasValue());
+
+  TDataSet copy;
+  copy.LoadFromString(ds.SaveToString());
+  EXPECT_EQ(copy.RecordCount(), ds.RecordCount());
+  EXPECT_EQ(copy.Lookup("ID", 5000, "TEXT").AsString(), "edited");
 }
 
 TEST(DataSet, EmptyKeepsFieldsAndIndexes) {

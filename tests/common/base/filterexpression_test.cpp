@@ -267,7 +267,7 @@ TEST(FilterExpression, ReadsSpecialFieldNamesAndKeywordsAsNames) {
   };
   auto filter = TFilterExpression::Parse("[Not Like] = 'x' and [] = '' and Upper = 'y'", lookup, '%');
   EXPECT_EQ(asked, (std::vector<std::string>{"Not Like", "", "Upper"}));
-  EXPECT_FALSE(filter->Evaluate({"x"}, false));
+  EXPECT_FALSE(filter->Evaluate(std::vector<Variant>{"x"}, false));
 }
 
 // The message of the error Parse raises for the text.
