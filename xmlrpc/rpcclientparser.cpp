@@ -115,6 +115,47 @@ bool ReadBoolean(const std::string& text) {
   throw EConvertError("'" + text + "' is not a valid boolean value");
 }
 
+// Whether the prolog (what comes before the first element) has a document
+// type declaration. Anywhere else one is malformed XML that the reader
+// refuses without reading it.
+bool HasDocumentType(std::string_view text) {
+  size_t pos = StartsWith(text, "\xEF\xBB\xBF") ? 3 : 0;
+  while (pos < text.size()) {
+    if (IsBlankChar(text[pos])) {
+      ++pos;
+      continue;
+    }
+    const std::string_view rest = text.substr(pos);
+    if (StartsWith(rest, "<?")) {
+      pos = text.find("?>", pos + 2);
+      if (pos == std::string_view::npos) return false;
+      pos += 2;
+    } else if (StartsWith(rest, "<!--")) {
+      pos = text.find("-->", pos + 4);
+      if (pos == std::string_view::npos) return false;
+      pos += 3;
+    } else {
+      return rest.size() >= 9 && SameText(rest.substr(0, 9), "<!DOCTYPE");
+    }
+  }
+  return false;
+}
+
+TRpcClientParser::Tag TagOf(const xmlChar* name) {
+  using Tag = TRpcClientParser::Tag;
+  static constexpr struct {
+    std::string_view name;
+    Tag tag;
+  } kTags[] = {{"VALUE", Tag::Value},   {"MEMBER", Tag::Other},   {"NAME", Tag::Name},
+               {"STRING", Tag::String}, {"STRUCT", Tag::Struct},  {"INT", Tag::Int},
+               {"I4", Tag::Int},        {"DOUBLE", Tag::Double},  {"BOOLEAN", Tag::Boolean},
+               {"ARRAY", Tag::Array},   {"BASE64", Tag::Base64},  {"DATETIME.ISO8601", Tag::DateTime}};
+  const std::string_view text = name ? reinterpret_cast<const char*>(name) : "";
+  for (const auto& t : kTags)
+    if (SameText(text, t.name)) return t.tag;
+  return Tag::Other;
+}
+
 struct ReaderDeleter {
   void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
 };
@@ -174,14 +215,25 @@ void TRpcClientParser::Reset() {
 
 std::shared_ptr<IRpcResult> TRpcClientParser::Parse(std::string_view body) {
   Reset();
-  const std::string text = ReplaceRpcNullForms(body);
-  if (IsBlank(text)) {
+  if (IsBlank(body)) {
     result_->SetError(600, "The xml-rpc server returned a empty response");
-  } else if (text.find("xml") == std::string::npos) {
+  } else if (body.find("xml") == std::string_view::npos) {
     result_->SetError(601, "Invalid payload received from xml-rpc server");
   } else {
-    const std::string encoding = DeclaredEncoding(text);
-    ReadDocument(text, !encoding.empty() && !SameText(encoding, "UTF-8"));
+    const std::string encoding = DeclaredEncoding(body);
+    const bool singleByte = !encoding.empty() && !SameText(encoding, "UTF-8");
+    // The null forms that are well-formed XML read as their rewritten
+    // "[NULL]" forms do (an empty string either way), so the body is read
+    // as it is; only when it is not well-formed is it read again with the
+    // null forms rewritten, as those with </nil> or </null> need.
+    try {
+      ReadDocument(body, singleByte);
+    } catch (const ENotWellFormed&) {
+      const std::string rewritten = ReplaceRpcNullForms(body);
+      if (rewritten == body) throw;
+      Reset();
+      ReadDocument(rewritten, singleByte);
+    }
   }
   auto result = result_;
   Reset();
@@ -195,7 +247,7 @@ void TRpcClientParser::ReadDocument(std::string_view text, bool singleByte) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { xmlInitParser(); });
 
-  if (text.find("<!DOCTYPE") != std::string_view::npos)
+  if (HasDocumentType(text))
     throw EXmlRpcError("The xml-rpc response has a document type declaration, which is not accepted");
   if (text.size() > static_cast<size_t>(INT_MAX)) throw EXmlRpcError("The xml-rpc response is too large");
 
@@ -216,11 +268,11 @@ void TRpcClientParser::ReadDocument(std::string_view text, bool singleByte) {
       case XML_READER_TYPE_ELEMENT: {
         // An empty-element tag produces nothing by itself.
         if (xmlTextReaderIsEmptyElement(reader.get()) == 1) break;
-        StartTag(UpperCase(reinterpret_cast<const char*>(xmlTextReaderConstName(reader.get()))));
+        StartTag(TagOf(xmlTextReaderConstName(reader.get())));
         break;
       }
       case XML_READER_TYPE_END_ELEMENT:
-        EndTag(UpperCase(reinterpret_cast<const char*>(xmlTextReaderConstName(reader.get()))));
+        EndTag(TagOf(xmlTextReaderConstName(reader.get())));
         break;
       case XML_READER_TYPE_TEXT:
       case XML_READER_TYPE_CDATA:
@@ -243,35 +295,49 @@ void TRpcClientParser::ReadDocument(std::string_view text, bool singleByte) {
     }
   }
   if (status < 0 || !error.empty())
-    throw EXmlRpcError("The xml-rpc response is not well-formed XML: " + (error.empty() ? "read error" : error));
+    throw ENotWellFormed("The xml-rpc response is not well-formed XML: " + (error.empty() ? "read error" : error));
 }
 
-void TRpcClientParser::StartTag(const std::string& name) {
+void TRpcClientParser::StartTag(Tag tag) {
   text_.clear();
-  if (name == "VALUE") {
+  if (tag == Tag::Value) {
     openValues_.push_back(OpenValue{});
-  } else if (name == "STRUCT") {
+  } else if (tag == Tag::Struct) {
     containers_.push_back(Container{std::make_shared<TRpcStruct>(), nullptr});
-  } else if (name == "ARRAY") {
+  } else if (tag == Tag::Array) {
     containers_.push_back(Container{nullptr, std::make_shared<TRpcArray>()});
   }
 }
 
-void TRpcClientParser::EndTag(const std::string& name) {
+void TRpcClientParser::EndTag(Tag tag) {
   std::string text = std::move(text_);
   text_.clear();
-  if (name == "NAME") {
-    if (!IsBlank(text)) pendingNames_.push_back(std::move(text));
-  } else if (name == "STRING" || name == "INT" || name == "I4" || name == "DOUBLE" ||
-             name == "DATETIME.ISO8601" || name == "BASE64" || name == "BOOLEAN") {
-    DeliverTyped(name, text);
-    if (!openValues_.empty()) openValues_.back().produced = true;
-  } else if (name == "VALUE") {
-    if (openValues_.empty()) return;
-    // Text directly inside the value, whitespace or nothing included.
-    if (!openValues_.back().produced) DeliverString(text);
-    openValues_.pop_back();
-  } else if ((name == "STRUCT" || name == "ARRAY") && !containers_.empty()) {
+  switch (tag) {
+    case Tag::Name:
+      if (!IsBlank(text)) pendingNames_.push_back(std::move(text));
+      return;
+    case Tag::String:
+    case Tag::Int:
+    case Tag::Double:
+    case Tag::DateTime:
+    case Tag::Base64:
+    case Tag::Boolean:
+      DeliverTyped(tag, text);
+      if (!openValues_.empty()) openValues_.back().produced = true;
+      return;
+    case Tag::Value:
+      if (openValues_.empty()) return;
+      // Text directly inside the value, whitespace or nothing included.
+      if (!openValues_.back().produced) DeliverString(text);
+      openValues_.pop_back();
+      return;
+    case Tag::Struct:
+    case Tag::Array:
+      break;
+    case Tag::Other:
+      return;
+  }
+  if (!containers_.empty()) {
     Container done = containers_.back();
     containers_.pop_back();
     if (done.structValue)
@@ -286,23 +352,36 @@ void TRpcClientParser::DeliverString(const std::string& text) {
   Deliver([&](IRpcItem& item) { item.SetString(text == kNullText ? std::string_view() : text); });
 }
 
-void TRpcClientParser::DeliverTyped(const std::string& tag, const std::string& text) {
-  if (tag == "STRING") {
-    DeliverString(text);
-  } else if (tag == "INT" || tag == "I4") {
-    const int32_t value = StrToInt(Trim(text));
-    Deliver([&](IRpcItem& item) { item.SetInteger(value); });
-  } else if (tag == "DOUBLE") {
-    const double value = StrToFloat(text);
-    Deliver([&](IRpcItem& item) { item.SetDouble(value); });
-  } else if (tag == "DATETIME.ISO8601") {
-    const TDateTime value = ReadDateTime(text);
-    Deliver([&](IRpcItem& item) { item.SetDateTime(value); });
-  } else if (tag == "BASE64") {
-    Deliver([&](IRpcItem& item) { item.SetBase64Raw(text); });
-  } else if (tag == "BOOLEAN") {
-    const bool value = ReadBoolean(text);
-    Deliver([&](IRpcItem& item) { item.SetBoolean(value); });
+void TRpcClientParser::DeliverTyped(Tag tag, std::string& text) {
+  switch (tag) {
+    case Tag::String:
+      DeliverString(text);
+      break;
+    case Tag::Int: {
+      const int32_t value = StrToInt(Trim(text));
+      Deliver([&](IRpcItem& item) { item.SetInteger(value); });
+      break;
+    }
+    case Tag::Double: {
+      const double value = StrToFloat(text);
+      Deliver([&](IRpcItem& item) { item.SetDouble(value); });
+      break;
+    }
+    case Tag::DateTime: {
+      const TDateTime value = ReadDateTime(text);
+      Deliver([&](IRpcItem& item) { item.SetDateTime(value); });
+      break;
+    }
+    case Tag::Base64:
+      Deliver([&](IRpcItem& item) { item.SetBase64Raw(std::move(text)); });
+      break;
+    case Tag::Boolean: {
+      const bool value = ReadBoolean(text);
+      Deliver([&](IRpcItem& item) { item.SetBoolean(value); });
+      break;
+    }
+    default:
+      break;
   }
 }
 

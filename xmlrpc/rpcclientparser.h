@@ -10,6 +10,7 @@
 #include "xmlrpc/rpcarray.h"
 #include "xmlrpc/rpcitem.h"
 #include "xmlrpc/rpcstruct.h"
+#include "xmlrpc/xmlrpcerror.h"
 
 namespace tai {
 
@@ -37,7 +38,16 @@ class TRpcClientParser {
  public:
   std::shared_ptr<IRpcResult> Parse(std::string_view body);
 
+  // The elements the reader acts on (letter case ignored).
+  enum class Tag { Value, Struct, Array, Name, String, Int, Double, DateTime, Base64, Boolean, Other };
+
  private:
+  // Raised by ReadDocument for a document that is not well-formed XML.
+  class ENotWellFormed : public EXmlRpcError {
+   public:
+    using EXmlRpcError::EXmlRpcError;
+  };
+
   struct OpenValue {
     bool produced = false;  // a typed value or a container came from it
   };
@@ -48,10 +58,10 @@ class TRpcClientParser {
 
   void Reset();
   void ReadDocument(std::string_view text, bool singleByte);
-  void StartTag(const std::string& name);
-  void EndTag(const std::string& name);
+  void StartTag(Tag tag);
+  void EndTag(Tag tag);
   void Deliver(const std::function<void(IRpcItem&)>& setValue);
-  void DeliverTyped(const std::string& tag, const std::string& text);
+  void DeliverTyped(Tag tag, std::string& text);
   void DeliverString(const std::string& text);
 
   std::shared_ptr<TRpcResult> result_;

@@ -50,6 +50,15 @@ TEST(RpcClientParser, EveryEmptyValueFormReadsAsAnEmptyString) {
   }
   EXPECT_EQ(s->Keys("h")->AsString(), " \n ");  // XML reads every line break as LF
   EXPECT_EQ(s->Keys("i")->AsString(), "plain & simple");
+
+  // Well-formed bodies are read as they are, ill-formed ones again with the
+  // null forms rewritten: both give the same values.
+  for (const std::string& elements : {std::string("<value></value><value><STRING></STRING></value><VALUE></VALUE>"),
+                                      std::string("<value></value><value><STRING></Nil></STRING></value><Value></vALUE>")}) {
+    auto array = ParseRpcResponse(Response("<value><array><data>" + elements + "</data></array></value>"))->AsArray();
+    ASSERT_EQ(array->Count(), 3) << elements;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(array->Items(i)->AsString(), "") << elements;
+  }
   try {
     s->Keys("a")->AsInteger();
     FAIL();
@@ -197,6 +206,8 @@ TEST(RpcClientParser, MalformedXmlDocumentTypesAndUnknownEntitiesRaiseClearError
       "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY e \"boom\">]><methodResponse><params><param>"
       "<value><string>&e;</string></value></param></params></methodResponse>",
       "<?xml version=\"1.0\"?><!DOCTYPE m SYSTEM \"http://127.0.0.1:1/x.dtd\"><methodResponse/>",
+      "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- a comment --> <?pi x?><!doctype m [<!ENTITY e \"boom\">]><methodResponse/>",
+      Response("<value><string>x</string><!DOCTYPE m [<!ENTITY e \"boom\">]></value>"),
       Response("<value><struct><member><value><int>1</int></value></member></struct></value>"),
       "xml",
       std::string("<?xml version=\"1.0\"?><a>") + '\0' + "</a>",
@@ -208,6 +219,7 @@ TEST(RpcClientParser, MalformedXmlDocumentTypesAndUnknownEntitiesRaiseClearError
   }
   EXPECT_NE(MessageOf(cases[0]).find("line 2"), std::string::npos) << MessageOf(cases[0]);
   EXPECT_NE(MessageOf(cases[3]).find("document type declaration"), std::string::npos);
+  EXPECT_NE(MessageOf(cases[5]).find("document type declaration"), std::string::npos);
 }
 
 TEST(RpcClientParser, ResultsWithoutAValueAndRepeatedValues) {
