@@ -9,6 +9,7 @@
 #include "common/binder/bindings.h"
 #include "common/binder/matcher.h"
 #include "common/logging/commonloggerkeeper.h"
+#include "tests/common/binder/matchtable.h"
 
 namespace {
 
@@ -16,23 +17,7 @@ using namespace tai;
 
 constexpr int kEmployees = 50000;
 
-// A matcher over a match table of the binding's key columns.
-std::shared_ptr<IMatcher> MatcherOf(const TBindingDesc& desc, TFieldType leftType,
-                                    const std::vector<std::pair<Variant, Variant>>& matches) {
-  TDataSet table;
-  const std::string left = std::string(kLeftPrefix) + desc.Left.KeyFields;
-  const std::string right = PrefixFieldNames(kRightPrefix, desc.Right.KeyFields);
-  table.AddFieldDef(left, leftType, leftType == TFieldType::ftString ? 20 : 0);
-  for (const std::string& field : SplitString(right, ';')) table.AddFieldDef(field, TFieldType::ftString, 20);
-  table.CreateDataSet();
-  for (const auto& [l, r] : matches) {
-    table.Append();
-    table.FieldByName(left).SetValue(l);
-    table.SetFieldValues(right, r);
-    table.Post();
-  }
-  return std::make_shared<TMatcher>(desc, table);
-}
+using test::MatcherOf;
 
 // Employees with their home D/B/D/T, found by number.
 class EmployeeTable : public IEmployeeDBDTs {

@@ -755,13 +755,23 @@ void TDataSet::EnsureView() const {
   }
 
   if (!order.empty()) {
-    std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) {
+    // Sorted with each row's values at hand: one memory access fewer per
+    // comparison than through the row.
+    struct Entry {
+      const Variant* values;
+      Row* row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(view_.size());
+    for (Row* row : view_) entries.push_back({row->values.data(), row});
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
       for (size_t i = 0; i < order.size(); ++i) {
-        int c = VarCompare(a->values[order[i]], b->values[order[i]], caseIns[i]);
+        int c = VarCompare(a.values[order[i]], b.values[order[i]], caseIns[i]);
         if (c != 0) return desc[i] ? c > 0 : c < 0;
       }
       return false;
     });
+    for (size_t i = 0; i < entries.size(); ++i) view_[i] = entries[i].row;
   }
 
   ++viewGeneration_;

@@ -166,12 +166,23 @@ Variant VarArrayConcat(const std::vector<Variant>& values) {
 }
 
 int VarCompare(const Variant& a, const Variant& b, bool caseInsensitive) {
+  // Sorting compares mostly strings with strings: straight to them.
+  if (a.Type() == VarType::String && b.Type() == VarType::String) {
+    if (caseInsensitive) return CompareText(a.StringRef(), b.StringRef());
+    const int c = a.StringRef().compare(b.StringRef());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
   auto rank = [](const Variant& v) {
-    if (v.IsEmpty()) return 0;
-    if (v.IsNull()) return 1;
-    if (v.IsNumeric()) return 2;
-    if (v.Type() == VarType::String) return 3;
-    return 4;
+    switch (v.Type()) {
+      case VarType::Empty: return 0;
+      case VarType::Null: return 1;
+      case VarType::Boolean:
+      case VarType::Integer:
+      case VarType::Float:
+      case VarType::DateTime: return 2;
+      case VarType::String: return 3;
+      default: return 4;
+    }
   };
   int ra = rank(a), rb = rank(b);
   if (ra != rb) return ra < rb ? -1 : 1;

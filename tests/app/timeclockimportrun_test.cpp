@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/demoserver.h"
+#include "../common/binder/matchtable.h"
 #include "../common/logging/recordingsink.h"
 #include "app/alohaconversion.h"
 #include "common/base/cp1252.h"
@@ -22,23 +23,7 @@ namespace {
 using test::DemoServer;
 using Lines = std::vector<std::string>;
 
-// A matcher over a match table of the binding's key columns.
-std::shared_ptr<IMatcher> MatcherOf(const TBindingDesc& desc, TFieldType leftType,
-                                    const std::vector<std::pair<Variant, Variant>>& matches) {
-  TDataSet table;
-  const std::string left = std::string(kLeftPrefix) + desc.Left.KeyFields;
-  const std::string right = PrefixFieldNames(kRightPrefix, desc.Right.KeyFields);
-  table.AddFieldDef(left, leftType, leftType == TFieldType::ftString ? 20 : 0);
-  for (const std::string& field : SplitString(right, ';')) table.AddFieldDef(field, TFieldType::ftString, 20);
-  table.CreateDataSet();
-  for (const auto& [l, r] : matches) {
-    table.Append();
-    table.FieldByName(left).SetValue(l);
-    table.SetFieldValues(right, r);
-    table.Post();
-  }
-  return std::make_shared<TMatcher>(desc, table);
-}
+using test::MatcherOf;
 
 Variant Levels(std::vector<Variant> values) { return Variant::Array(std::move(values)); }
 

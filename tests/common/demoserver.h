@@ -6,15 +6,8 @@
 // minutes at most).
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,59 +21,30 @@
 #include "common/tavapiconnection.h"
 #include "xmlrpc/rpccaller.h"
 #include "xmlrpc/rpcfunction.h"
-
-extern char** environ;
+#include "tests/common/pythonpeer.h"
 
 namespace tai::test {
 
 class DemoServer {
  public:
   // extraArgs go to the server's command line ("--expire-after", "0", ...).
-  explicit DemoServer(const std::vector<std::string>& extraArgs = {}) {
-    // Loopback calls must not go through a proxy of the environment.
-    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
-    std::string pattern = TempDir() + "/tai-demoserver-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    Dir = pattern;
-
-    std::vector<std::string> args = {TAI_PYTHON3, std::string(TAI_SOURCE_DIR) + "/tools/demo_payroll_server.py",
-                                     "--port", "0", "--stop-on-stdin-eof", "--lifetime", "300"};
+  explicit DemoServer(const std::vector<std::string>& extraArgs = {}) : Dir(MakeScratchDir()) {
+    std::vector<std::string> args = {"--port", "0", "--stop-on-stdin-eof", "--lifetime", "300"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    output_ = ::fdopen(out[0], "r");
-    if (rc != 0) {
-      pid_ = -1;
-      Stop();
-      throw std::runtime_error("cannot start " + args[0]);
+    try {
+      peer_ = std::make_unique<PythonPeer>("tools/demo_payroll_server.py", args, "the demo payroll server");
+    } catch (...) {
+      RemoveDir();
+      throw;
     }
-    char line[4096];
-    while (std::fgets(line, sizeof line, output_) != nullptr) {
-      std::string text(line);
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      if (text.rfind("PORT ", 0) == 0) Port = std::atoi(text.c_str() + 5);
-      if (text.rfind("CA ", 0) == 0) CaFile = text.substr(3);
-      if (text.rfind("CLIENT ", 0) == 0) ClientCertFile = text.substr(7);
-      if (text == "READY") return;
-    }
-    Stop();
-    throw std::runtime_error("the demo payroll server did not start");
+    Port = peer_->Port;
+    CaFile = peer_->CaFile;
+    ClientCertFile = peer_->ClientCertFile;
   }
-  ~DemoServer() { Stop(); }
+  ~DemoServer() {
+    peer_.reset();
+    RemoveDir();
+  }
   DemoServer(const DemoServer&) = delete;
   DemoServer& operator=(const DemoServer&) = delete;
 
@@ -152,20 +116,17 @@ class DemoServer {
   int DropSessions() const { return Call("tav.demo.dropSessions")->AsInteger(); }
 
  private:
-  void Stop() {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    if (output_ != nullptr) std::fclose(output_);
-    output_ = nullptr;
+  static std::string MakeScratchDir() {
+    std::string pattern = TempDir() + "/tai-demoserver-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+  }
+  void RemoveDir() {
     std::error_code ignored;
     if (!Dir.empty()) std::filesystem::remove_all(Dir, ignored);
   }
 
-  pid_t pid_ = -1;
-  int input_ = -1;
-  FILE* output_ = nullptr;
+  std::unique_ptr<PythonPeer> peer_;
   int files_ = 0;
 };
 
