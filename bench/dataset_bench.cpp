@@ -239,6 +239,8 @@ void BM_SQLite_MasterDetail(benchmark::State& state) {
   }
 }
 
+// SQLite's page image of the database (sqlite3_serialize and back): a copy
+// of its own pages, not a stored text form.
 void BM_SQLite_SaveLoad(benchmark::State& state) {
   Db d;
   SqlFill(d, 10000);
@@ -248,6 +250,36 @@ void BM_SQLite_SaveLoad(benchmark::State& state) {
     Db loaded;
     sqlite3_deserialize(loaded.db, "main", bytes, size, size, SQLITE_DESERIALIZE_FREEONCLOSE);
     sqlite3_stmt* st;
+    sqlite3_prepare_v2(loaded.db, "SELECT count(*) FROM t", -1, &st, nullptr);
+    sqlite3_step(st);
+    if (sqlite3_column_int(st, 0) != 10000) state.SkipWithError("wrong row count");
+    sqlite3_finalize(st);
+  }
+}
+
+// The text stored form SQLite has: the SQL text of its shell's .dump (the
+// table and one INSERT per row, values quoted by quote()), written from the
+// table and run into a new database; the like of a data packet written and
+// read back.
+void BM_SQLite_DumpLoad(benchmark::State& state) {
+  Db d;
+  SqlFill(d, 10000);
+  for (auto _ : state) {
+    std::string dump =
+        "BEGIN;CREATE TABLE t (ID INTEGER, MASTER_ID INTEGER, KEY TEXT, NAME TEXT, AMOUNT REAL, ACTIVE INTEGER);\n";
+    sqlite3_stmt* st;
+    sqlite3_prepare_v2(d.db,
+                       "SELECT 'INSERT INTO t VALUES(' || quote(ID) || ',' || quote(MASTER_ID) || ',' || quote(KEY) "
+                       "|| ',' || quote(NAME) || ',' || quote(AMOUNT) || ',' || quote(ACTIVE) || ');' FROM t",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      dump += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      dump += '\n';
+    }
+    sqlite3_finalize(st);
+    dump += "COMMIT;\n";
+    Db loaded;
+    loaded.Exec(dump.c_str());
     sqlite3_prepare_v2(loaded.db, "SELECT count(*) FROM t", -1, &st, nullptr);
     sqlite3_step(st);
     if (sqlite3_column_int(st, 0) != 10000) state.SkipWithError("wrong row count");
@@ -267,6 +299,7 @@ BENCHMARK(BM_DataSet_MasterDetail)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SQLite_MasterDetail)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSet_PacketSaveLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SQLite_SaveLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SQLite_DumpLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,13 @@ namespace {
 
 constexpr int kEmployees = 50000;
 
+// The prefix followed by the number (appended: GCC 12 warns falsely on
+// "text" + std::string).
+std::string Numbered(const char* prefix, int number) {
+  std::string text = prefix;
+  return text += std::to_string(number);
+}
+
 // Line i belongs to employee i % 50,000, whose job and rate are fixed; its
 // E/D code changes every second shift, so that pairs of shifts merge.
 // Every tenth line is a tips line with an amount instead of hours.
@@ -27,12 +34,12 @@ tai::TTimeClockRecs MakeRecs(int lines) {
     const int shift = i / kEmployees;
     tai::TTimeClockRec& r = recs[i];
     r.EECode = std::to_string(10000 + employee);
-    r.SSN = "900-11-" + std::to_string(1000 + employee % 9000);
-    r.NamePart1 = "First" + std::to_string(employee % 977);
-    r.NamePart2 = "Last" + std::to_string(employee % 1231);
+    r.SSN = Numbered("900-11-", 1000 + employee % 9000);
+    r.NamePart1 = Numbered("First", employee % 977);
+    r.NamePart2 = Numbered("Last", employee % 1231);
     r.Job = kJobs[employee % 6];
     r.Department = kDepartments[employee % 4];
-    r.Division = "1";
+    r.Division = std::string("1");  // not from a char pointer: GCC 12 warns falsely on that one
     r.Branch = "01";
     if (i % 10 == 9) {
       r.EDCode = "E07";
