@@ -59,6 +59,9 @@ TEST(RpcClientParser, EveryEmptyValueFormReadsAsAnEmptyString) {
     ASSERT_EQ(array->Count(), 3) << elements;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(array->Items(i)->AsString(), "") << elements;
   }
+  // Text in a CDATA section is text, whatever it looks like.
+  EXPECT_EQ(ParseRpcResponse(Response("<value><string><![CDATA[<string></string>]]></string></value>"))->AsString(),
+            "<string></string>");
   try {
     s->Keys("a")->AsInteger();
     FAIL();
