@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "app/alohaparser.h"
-#include "common/logging/commonloggerkeeper.h"
+#include "bench/programlogging.h"
 
 namespace {
 
@@ -43,17 +43,11 @@ void BM_LoadAlohaExportFile(benchmark::State& state) {
   const auto bytes = std::filesystem::file_size(file);
 
   for (auto _ : state) {
-    tai::TCommonLoggerKeeper keeper;
-    tai::TMemoryStream devStream;
-    std::vector<std::string> userEntries;
-    tai::ScopedEventSink dev(keeper.StatefulLogger(), std::make_shared<tai::TPlainTextDevLogWriter>(
-                                                          std::make_shared<tai::TStreamLogOutput>(devStream)));
-    tai::ScopedEventSink user(keeper.StatefulLogger(), std::make_shared<tai::TPlainTextUserLogWriter>(
-                                                           std::make_shared<tai::TStringsLogOutput>(userEntries)));
-    tai::TAlohaBatch batch = tai::LoadAlohaExportFile(keeper.Logger(), file);
+    tai::bench::ProgramLogging logging;
+    tai::TAlohaBatch batch = tai::LoadAlohaExportFile(logging.Logger(), file);
     if (batch.Items.size() != static_cast<size_t>(records)) state.SkipWithError("wrong record count");
     benchmark::DoNotOptimize(batch);
-    state.counters["dev_log_MB"] = static_cast<double>(devStream.Size()) / 1e6;
+    state.counters["dev_log_MB"] = static_cast<double>(logging.devStream.Size()) / 1e6;
   }
   std::filesystem::remove(file);
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;

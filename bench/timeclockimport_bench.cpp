@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/programlogging.h"
 #include "common/logging/commonloggerkeeper.h"
 #include "common/timeclockimport.h"
 
@@ -71,14 +72,8 @@ void BM_BuildTimeClockImportData(benchmark::State& state) {
   const tai::TTimeClockRecs recs = MakeRecs(static_cast<int>(state.range(0)));
   size_t bytes = 0;
   for (auto _ : state) {
-    tai::TCommonLoggerKeeper keeper;
-    tai::TMemoryStream devStream;
-    std::vector<std::string> userEntries;
-    tai::ScopedEventSink dev(keeper.StatefulLogger(), std::make_shared<tai::TPlainTextDevLogWriter>(
-                                                          std::make_shared<tai::TStreamLogOutput>(devStream)));
-    tai::ScopedEventSink user(keeper.StatefulLogger(), std::make_shared<tai::TPlainTextUserLogWriter>(
-                                                           std::make_shared<tai::TStringsLogOutput>(userEntries)));
-    tai::TTimeClockImportData data = tai::BuildTimeClockImportData(recs, false, keeper.Logger());
+    tai::bench::ProgramLogging logging;
+    tai::TTimeClockImportData data = tai::BuildTimeClockImportData(recs, false, logging.Logger());
     bytes = data.FileText.size();
     benchmark::DoNotOptimize(data);
   }
@@ -91,12 +86,9 @@ BENCHMARK(BM_BuildTimeClockImportData)->Arg(100000)->Arg(200000)->Unit(benchmark
 void BM_SummarizeAndBuild(benchmark::State& state) {
   const tai::TTimeClockRecs recs = MakeRecs(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    tai::TCommonLoggerKeeper keeper;
-    tai::TMemoryStream devStream;
-    tai::ScopedEventSink dev(keeper.StatefulLogger(), std::make_shared<tai::TPlainTextDevLogWriter>(
-                                                          std::make_shared<tai::TStreamLogOutput>(devStream)));
-    tai::TTimeClockRecs merged = tai::SummarizeTimeClockRecs(recs, keeper.Logger());
-    tai::TTimeClockImportData data = tai::BuildTimeClockImportData(merged, false, keeper.Logger());
+    tai::bench::ProgramLogging logging;
+    tai::TTimeClockRecs merged = tai::SummarizeTimeClockRecs(recs, logging.Logger());
+    tai::TTimeClockImportData data = tai::BuildTimeClockImportData(merged, false, logging.Logger());
     benchmark::DoNotOptimize(data);
   }
   state.SetComplexityN(state.range(0));

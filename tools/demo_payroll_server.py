@@ -88,7 +88,6 @@ import shutil
 import signal
 import socketserver
 import ssl
-import subprocess
 import sys
 import tempfile
 import threading
@@ -100,47 +99,13 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from demo import data, queries, tcimport  # noqa: E402
+from demo.certificates import make_certificates  # noqa: E402
 
 DEFAULT_PORT = 9943
 DEFAULT_APP_KEY = "TAVLORA-ALOHA-IMPORT"
 WRONG_SESSION = (810, "Wrong session")
 GARBLED = (b"<?xml version='1.0'?>\r\n<methodResponse><params><param><value><struct>"
            b"<member><name>SESS")
-
-CERT_CONFIG = """[req]
-distinguished_name = dn
-[dn]
-[ca]
-basicConstraints = critical,CA:TRUE
-keyUsage = critical,keyCertSign,cRLSign
-[server]
-basicConstraints = CA:FALSE
-subjectAltName = IP:127.0.0.1,DNS:localhost
-[client]
-basicConstraints = CA:FALSE
-extendedKeyUsage = clientAuth
-"""
-
-
-def make_certificates(folder):
-    def openssl(*args):
-        subprocess.run(["openssl", *args], cwd=folder, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    with open(os.path.join(folder, "demo.cnf"), "w") as f:
-        f.write(CERT_CONFIG)
-    common = ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-              "-days", "7", "-config", "demo.cnf"]
-    openssl(*common, "-extensions", "ca", "-keyout", "ca.key", "-out", "ca.pem",
-            "-subj", "/CN=Tavlora demo payroll server CA")
-    for name in ("server", "client"):
-        openssl(*common, "-extensions", name, "-CA", "ca.pem", "-CAkey", "ca.key",
-                "-keyout", name + ".key", "-out", name + ".pem", "-subj", "/CN=Tavlora demo " + name)
-    with open(os.path.join(folder, "client-full.pem"), "wb") as out:
-        for part in ("client.pem", "client.key"):
-            with open(os.path.join(folder, part), "rb") as f:
-                out.write(f.read())
-
 
 class Fault(xmlrpc.client.Fault):
     def __init__(self, code, text):
@@ -461,7 +426,7 @@ def main():
         signal.signal(signum, lambda *_: done.set())
     folder = tempfile.mkdtemp(prefix="tavlora-demo-")
     try:
-        make_certificates(folder)
+        make_certificates(folder, "Tavlora demo payroll server CA", "Tavlora demo", 7, "IP:127.0.0.1,DNS:localhost")
         server = Server(PayrollServer(options), args.port)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))

@@ -14,20 +14,14 @@
 #include "common/logging/commonloggerkeeper.h"
 #include "common/logging/logwriters.h"
 #include "common/tavapikey.h"
+#include "tests/common/messageof.h"
 
 namespace tai {
 namespace {
 
-namespace fs = std::filesystem;
+using test::MessageOf;
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
+namespace fs = std::filesystem;
 
 TEST(PasswordEncryption, IsAes128EcbWithZeroFilledBlocksInUpperCaseHex) {
   // The FIPS-197 example: one block with key 00 01 ... 0F.
@@ -68,7 +62,7 @@ TEST(PasswordEncryption, RefusesWhatIsNotWholeBlocksOfHex) {
       {std::string(30, '0') + "0g", "'0g' is not a valid integer value"},
   };
   for (const auto& [hex, message] : cases) {
-    EXPECT_EQ(ErrorOf([&] { DecryptPassword(hex, kDefaultPasswordKey); }), message) << hex;
+    EXPECT_EQ(MessageOf([&] { DecryptPassword(hex, kDefaultPasswordKey); }), message) << hex;
   }
   EXPECT_EQ(DecryptPassword("", kDefaultPasswordKey), "");
 }
@@ -198,7 +192,7 @@ TEST_F(ConnectionSettingsTest, ThePasswordKeyIsASettingAndChangingItReEncryptsTh
   EXPECT_NE(oldHex, settings->GetAsString("TavloraConnection\\PasswordHex"));
 
   settings->SetAsString("TavloraConnection\\PasswordHex", "ABC");
-  EXPECT_EQ(ErrorOf([&] { SetPasswordKey(*settings, "other"); }), "Invalid buffer size for decryption");
+  EXPECT_EQ(MessageOf([&] { SetPasswordKey(*settings, "other"); }), "Invalid buffer size for decryption");
   EXPECT_EQ(PasswordKey(*settings), "Kilo.Marble");  // nothing changed
 }
 
@@ -233,8 +227,8 @@ TEST(ConnectionAddress, ReadsHostAndPortFromTheAddressText) {
       EXPECT_EQ(address.Host, c.host) << c.text;
       EXPECT_EQ(address.Port, c.port) << c.text;
     } else {
-      EXPECT_EQ(ErrorOf([&] { ParseAPIServerAddress(c.text); }), c.error) << c.text;
-      EXPECT_EQ(ErrorOf([&] { ConnectionParamsFromTexts(c.text, "u", "p", true); }), c.error) << c.text;
+      EXPECT_EQ(MessageOf([&] { ParseAPIServerAddress(c.text); }), c.error) << c.text;
+      EXPECT_EQ(MessageOf([&] { ConnectionParamsFromTexts(c.text, "u", "p", true); }), c.error) << c.text;
     }
   }
   EXPECT_EQ(FormatAPIServerAddress("server", 9943), "server");

@@ -7,6 +7,7 @@
 #include "common/base/datetime.h"
 #include "common/base/exceptions.h"
 #include "xmlrpc/xmlrpcerror.h"
+#include "tests/common/messageof.h"
 
 namespace tai {
 namespace {
@@ -20,12 +21,7 @@ std::string Member(const std::string& name, const std::string& value) {
 }
 
 std::string MessageOf(std::string_view body) {
-  try {
-    ParseRpcResponse(body);
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
+  return test::MessageOf([&] { ParseRpcResponse(body); });
 }
 
 TEST(RpcClientParser, NullFormsAreReplacedInOnePassIgnoringCase) {

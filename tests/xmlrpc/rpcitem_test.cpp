@@ -7,6 +7,7 @@
 #include "common/base/datetime.h"
 #include "common/base/exceptions.h"
 #include "tests/common/base/tempfolder.h"
+#include "tests/common/messageof.h"
 #include "xmlrpc/rpcarray.h"
 #include "xmlrpc/rpcfunction.h"
 #include "xmlrpc/rpcstruct.h"
@@ -15,15 +16,7 @@
 namespace tai {
 namespace {
 
-template <class F>
-std::string ErrorOf(F f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
+using test::MessageOf;
 
 TEST(RpcItem, StringsAreKeptEscapedAndReadBackUnescaped) {
   TRpcItem item;
@@ -54,9 +47,9 @@ TEST(RpcItem, ReadingAnotherKindRaisesItsMessage) {
       {[&] { item.ErrorCode(); }, "Item is not an error type"},
       {[&] { item.ErrorMessage(); }, "Item is not an error type"},
   };
-  for (const auto& [read, message] : cases) EXPECT_EQ(ErrorOf(read), message);
+  for (const auto& [read, message] : cases) EXPECT_EQ(MessageOf(read), message);
   item.SetInteger(1);
-  EXPECT_EQ(ErrorOf([&] { item.AsDouble(); }), "Item is not a double type");
+  EXPECT_EQ(MessageOf([&] { item.AsDouble(); }), "Item is not a double type");
   EXPECT_THROW(item.AsDouble(), EXmlRpcError);
 }
 
@@ -97,8 +90,8 @@ TEST(RpcStruct, KeepsOrderAndFindsNamesIgnoringCaseFirstMatchFirst) {
   EXPECT_EQ(s.IndexOf("A&B"), 2);
   EXPECT_TRUE(s.KeyExists("D"));
   EXPECT_FALSE(s.KeyExists("e"));
-  EXPECT_EQ(ErrorOf([&] { s.IndexOf("Missing"); }), "Key [Missing] not found");
-  EXPECT_EQ(ErrorOf([&] { s.Keys("Missing"); }), "Key [Missing] not found");
+  EXPECT_EQ(MessageOf([&] { s.IndexOf("Missing"); }), "Key [Missing] not found");
+  EXPECT_EQ(MessageOf([&] { s.Keys("Missing"); }), "Key [Missing] not found");
 
   s.Delete("session");
   EXPECT_EQ(s.Keys("session")->AsInteger(), 2);
@@ -136,7 +129,7 @@ TEST(RpcFunction, ClearEmptiesParametersAndMethodNameAndFilesAreReadAsBytes) {
   EXPECT_EQ(call.Items(0)->AsBase64(), std::string("\x00\x01\xFFquery", 8));
 
   const std::string missing = folder / "missing.rwq";
-  const std::string message = ErrorOf([&] { call.AddBase64File(missing); });
+  const std::string message = MessageOf([&] { call.AddBase64File(missing); });
   EXPECT_NE(message.find(missing), std::string::npos) << message;
   EXPECT_EQ(call.Count(), 1);
 

@@ -23,13 +23,17 @@ import os
 import shutil
 import socketserver
 import ssl
-import subprocess
 import sys
 import tempfile
 import threading
 import time
 import xmlrpc.client
 from xmlrpc.server import SimpleXMLRPCRequestHandler, SimpleXMLRPCServer
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+from demo.certificates import make_certificates  # noqa: E402
 
 LIFETIME_SECONDS = 120
 
@@ -69,42 +73,6 @@ CANNED = {
                b"<methodResponse><params><param><value><string>&e;</string></value></param></params>"
                b"</methodResponse>",
 }
-
-
-CONFIG = """[req]
-distinguished_name = dn
-[dn]
-[ca]
-basicConstraints = critical,CA:TRUE
-keyUsage = critical,keyCertSign,cRLSign
-[server]
-basicConstraints = CA:FALSE
-subjectAltName = IP:127.0.0.1
-[client]
-basicConstraints = CA:FALSE
-extendedKeyUsage = clientAuth
-"""
-
-
-def openssl(*args, cwd):
-    subprocess.run(["openssl", *args], cwd=cwd, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def make_certificates(folder):
-    with open(os.path.join(folder, "peer.cnf"), "w") as f:
-        f.write(CONFIG)
-    common = ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-              "-days", "2", "-config", "peer.cnf"]
-    openssl(*common, "-extensions", "ca", "-keyout", "ca.key", "-out", "ca.pem",
-            "-subj", "/CN=Test peer CA", cwd=folder)
-    for name in ("server", "client"):
-        openssl(*common, "-extensions", name, "-CA", "ca.pem", "-CAkey", "ca.key",
-                "-keyout", name + ".key", "-out", name + ".pem", "-subj", "/CN=Test " + name, cwd=folder)
-    with open(os.path.join(folder, "client-full.pem"), "wb") as out:
-        for part in ("client.pem", "client.key"):
-            with open(os.path.join(folder, part), "rb") as f:
-                out.write(f.read())
 
 
 class Handler(SimpleXMLRPCRequestHandler):
@@ -165,7 +133,7 @@ class Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
 def main():
     folder = tempfile.mkdtemp(prefix="rpcpeer-")
     try:
-        make_certificates(folder)
+        make_certificates(folder, "Test peer CA", "Test", 2, "IP:127.0.0.1")
         server = Server(("127.0.0.1", 0), requestHandler=Handler, logRequests=False,
                         allow_none=False, use_builtin_types=True)
         server.register_function(lambda *params: list(params), "echo")

@@ -10,9 +10,12 @@
 
 #include "common/base/commonfunctions.h"
 #include "common/base/datetime.h"
+#include "tests/common/messageof.h"
 
 namespace tai {
 namespace {
+
+using test::MessageOf;
 
 using State = TPacketRow::State;
 
@@ -84,15 +87,6 @@ void ExpectSameContent(const TPacketContent& actual, const TPacketContent& expec
     ExpectValues(actual.rows[i].values, expected.rows[i].values, what);
     ExpectValues(actual.rows[i].original, expected.rows[i].original, what + " (original)");
   }
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EDatabaseError& e) {
-    return e.Message();
-  }
-  return "(no EDatabaseError)";
 }
 
 // The four columns of an E/D match table.
@@ -296,19 +290,19 @@ TEST(DataPacket, WriterRefusesWhatThePacketCannotHold) {
     TPacketContent c;
     c.fields = {k.field};
     c.rows = {Row({k.value})};
-    const std::string error = ErrorOf([&] { WriteDataPacket(c); });
+    const std::string error = MessageOf<EDatabaseError>([&] { WriteDataPacket(c); });
     EXPECT_NE(error.find(k.error), std::string::npos) << k.what << ": " << error;
     EXPECT_EQ(error.rfind("Cannot write the data packet: ", 0), 0u) << k.what << ": " << error;
   }
 
   TPacketContent twice;
   twice.fields = {Def("CODE", TFieldType::ftString, 5), Def("code", TFieldType::ftString, 5)};
-  EXPECT_NE(ErrorOf([&] { WriteDataPacket(twice); }).find("'code' is defined twice"), std::string::npos);
+  EXPECT_NE(MessageOf<EDatabaseError>([&] { WriteDataPacket(twice); }).find("'code' is defined twice"), std::string::npos);
 
   TPacketContent shortRow;
   shortRow.fields = MatchTableFields();
   shortRow.rows = {Row({"only one"})};
-  EXPECT_NE(ErrorOf([&] { WriteDataPacket(shortRow); }).find("a row has 1 values for 4 fields"), std::string::npos);
+  EXPECT_NE(MessageOf<EDatabaseError>([&] { WriteDataPacket(shortRow); }).find("a row has 1 values for 4 fields"), std::string::npos);
 }
 
 // --- packets of the earlier platform ----------------------------------------
@@ -509,7 +503,7 @@ TEST(DataPacket, RefusesTextsThatAreNotDataPackets) {
       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET C=\"caf\xE9\"/>", "line 1: "},
   };
   for (const Case& k : cases) {
-    const std::string error = ErrorOf([&] { ReadDataPacket(k.text); });
+    const std::string error = MessageOf<EDatabaseError>([&] { ReadDataPacket(k.text); });
     EXPECT_EQ(error.rfind("Not a data packet: ", 0), 0u) << k.text << "\n" << error;
     EXPECT_NE(error.find(k.error), std::string::npos) << k.text << "\n" << error;
   }

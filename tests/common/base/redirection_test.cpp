@@ -13,26 +13,18 @@
 #include "common/base/commonfunctions.h"
 #include "common/base/strutils.h"
 #include "tests/common/base/tempfolder.h"
+#include "tests/common/messageof.h"
 
 namespace tai {
 namespace {
+
+using test::MessageOf;
 
 using test::ScopedEnv;
 using test::TempFolder;
 
 std::shared_ptr<TGenericRedirection> FromText(const std::string& iniText) {
   return KwCreate<TGenericRedirection>(ReadRedirectionSections(iniText));
-}
-
-// The message of the exception E that f raises.
-template <class E>
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "(no exception)";
 }
 
 std::string AppDir() { return ExcludeTrailingBackslash(ExeDir()); }

@@ -7,23 +7,16 @@
 #include "binderfixture.h"
 #include "common/binder/bindings.h"
 #include "common/binder/datasetguards.h"
+#include "tests/common/messageof.h"
 
 namespace tai {
 namespace {
 
+using test::MessageOf;
+
 using test::Column;
 using test::FieldNames;
 using test::Show;
-
-template <typename F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 // The E/D binding over the six Aloha fields and four company E/D codes.
 class EDBinding : public ::testing::Test {
@@ -114,8 +107,8 @@ TEST_F(EDBinding, AddAndRemoveKeepTheMatchedFlagsOfBothSides) {
   EXPECT_TRUE(Matched(right, "CUSTOM_E_D_CODE_NUMBER", "E1"));
 
   // A matched row of the unique side cannot be matched again.
-  EXPECT_EQ(ErrorOf([&] { binder->AddMatch(12, "E2"); }), "addMatch: Cannot locate");
-  EXPECT_EQ(ErrorOf([&] { binder->AddMatch(20, "E7"); }), "addMatch: Cannot locate");
+  EXPECT_EQ(MessageOf([&] { binder->AddMatch(12, "E2"); }), "addMatch: Cannot locate");
+  EXPECT_EQ(MessageOf([&] { binder->AddMatch(20, "E7"); }), "addMatch: Cannot locate");
   EXPECT_EQ(matches.RecordCount(), 2);
 
   // Removing one of E1's two matches leaves it marked; removing the other
@@ -129,7 +122,7 @@ TEST_F(EDBinding, AddAndRemoveKeepTheMatchedFlagsOfBothSides) {
   binder->RemoveMatch();
   EXPECT_FALSE(Matched(right, "CUSTOM_E_D_CODE_NUMBER", "E1"));
   EXPECT_EQ(Column(left, "CODE"), "12,13,20,21,28,29");
-  EXPECT_EQ(ErrorOf([&] { binder->RemoveMatch(); }), "Assertion failure");
+  EXPECT_EQ(MessageOf([&] { binder->RemoveMatch(); }), "Assertion failure");
 }
 
 TEST_F(EDBinding, RemoveAllMatchesClearsTableAndFlags) {
@@ -147,7 +140,7 @@ TEST_F(EDBinding, AddMatchNeedsRowsOnBothSides) {
   TDataSet noEDs;
   test::MakeCompanyEDs(noEDs, 0);
   TBinder binder(EDCodeBinding, TDataSetFlavour::ClientDataSet, NewKeeper(), noEDs, aloha);
-  EXPECT_EQ(ErrorOf([&] { binder.AddMatch(12, "E1"); }), "Assertion failure");
+  EXPECT_EQ(MessageOf([&] { binder.AddMatch(12, "E1"); }), "Assertion failure");
   EXPECT_TRUE(binder.GetMatchTable().IsEmpty());
 }
 
@@ -231,7 +224,7 @@ TEST_F(EDBinding, DescriptionsThatDoNotFitTheSourcesAreRefused) {
   clash.AddFieldDef("DESCRIPTION", TFieldType::ftString, 20);
   clash.AddFieldDef("MATCHED", TFieldType::ftString, 1);
   clash.CreateDataSet();
-  EXPECT_EQ(ErrorOf([&] { TBinder(EDCodeBinding, TDataSetFlavour::ClientDataSet, NewKeeper(), clash, aloha); }),
+  EXPECT_EQ(MessageOf([&] { TBinder(EDCodeBinding, TDataSetFlavour::ClientDataSet, NewKeeper(), clash, aloha); }),
             "Assertion failure");
 
   TBindingDesc extra = EDCodeBinding;

@@ -8,23 +8,16 @@
 #include "binderfixture.h"
 #include "common/binder/bindings.h"
 #include "common/recomp/datasethelpers.h"
+#include "tests/common/messageof.h"
 
 namespace tai {
 namespace {
 
+using test::MessageOf;
+
 using test::Column;
 using test::Show;
 using test::TRecordingView;
-
-template <typename F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 std::string Calls(const TRecordingView& view) {
   std::string result;
@@ -147,8 +140,8 @@ TEST_F(EDKeeper, DataSetsChangeTearsDownEverythingBuiltOnThem) {
   EXPECT_EQ(Calls(*view), "bind unbind");
   EXPECT_FALSE(keeper->HasMatchTable());
   EXPECT_FALSE(keeper->IsModified());
-  EXPECT_EQ(ErrorOf([&] { keeper->GetMatchTableData(); }), "Assertion failure");
-  EXPECT_EQ(ErrorOf([&] { keeper->CreateMatcher(); }), "Internal error: cannot create IMatcher");
+  EXPECT_EQ(MessageOf([&] { keeper->GetMatchTableData(); }), "Assertion failure");
+  EXPECT_EQ(MessageOf([&] { keeper->CreateMatcher(); }), "Internal error: cannot create IMatcher");
 
   keeper->SetDataSets(&aloha, &eds);  // rebuilt from the stored text
   EXPECT_EQ(Calls(*view), "bind unbind bind");
@@ -260,7 +253,7 @@ TEST(BindingKeeper, EveryCaptionAndFieldListMustBeGiven) {
     for (TBoundTableDesc TBindingDesc::*side : {&TBindingDesc::Left, &TBindingDesc::Right}) {
       TBindingDesc desc = EDCodeBinding;
       (desc.*side).*field = "";
-      EXPECT_EQ(ErrorOf([&] { CreateBindingKeeper(desc, TDataSetFlavour::ClientDataSet); }), "Assertion failure");
+      EXPECT_EQ(MessageOf([&] { CreateBindingKeeper(desc, TDataSetFlavour::ClientDataSet); }), "Assertion failure");
     }
   }
   // Incomplete D/B/D/T descriptions are refused too.
@@ -272,20 +265,20 @@ TEST(BindingKeeper, TheResourceAdapterChecksItsOwnConsistency) {
   test::MakeAlohaFields(aloha);
   test::MakeCompanyEDs(eds);
   TBindingKeeper keeper(EDCodeBinding, TDataSetFlavour::ClientDataSet);
-  EXPECT_EQ(ErrorOf([&] { keeper.ResourceExists("views"); }), "Assert(InSet(aName, roots )) failed for views");
-  EXPECT_EQ(ErrorOf([&] { keeper.CreateResource("views"); }), "Assert(InSet(aName, roots )) failed for views");
-  EXPECT_EQ(ErrorOf([&] { keeper.DestroyResource("views"); }), "Assert(InSet(aName, roots )) failed for views");
+  EXPECT_EQ(MessageOf([&] { keeper.ResourceExists("views"); }), "Assert(InSet(aName, roots )) failed for views");
+  EXPECT_EQ(MessageOf([&] { keeper.CreateResource("views"); }), "Assert(InSet(aName, roots )) failed for views");
+  EXPECT_EQ(MessageOf([&] { keeper.DestroyResource("views"); }), "Assert(InSet(aName, roots )) failed for views");
   EXPECT_TRUE(keeper.CanCreate("views"));
 
-  EXPECT_EQ(ErrorOf([&] { keeper.CreateResource("field defs"); }), "Assertion failure");  // no datasets
-  EXPECT_EQ(ErrorOf([&] { keeper.DestroyResource("binder"); }), "Assertion failure");    // none built
+  EXPECT_EQ(MessageOf([&] { keeper.CreateResource("field defs"); }), "Assertion failure");  // no datasets
+  EXPECT_EQ(MessageOf([&] { keeper.DestroyResource("binder"); }), "Assertion failure");    // none built
   EXPECT_TRUE(keeper.ResourceExists("auto mapper"));
   EXPECT_FALSE(keeper.ResourceExists("opened tables"));
 
   keeper.SetDataSets(&aloha, &eds);
   keeper.SetTablesOpened(true);
   EXPECT_TRUE(keeper.ResourceExists("binder"));
-  EXPECT_EQ(ErrorOf([&] { keeper.CreateResource("binder"); }), "Assertion failure");  // built already
+  EXPECT_EQ(MessageOf([&] { keeper.CreateResource("binder"); }), "Assertion failure");  // built already
   EXPECT_FALSE(keeper.ResourceExists("visual binder link"));                           // no view
 }
 

@@ -5,23 +5,17 @@
 #include <map>
 #include <set>
 
+#include "tests/common/messageof.h"
+
 namespace tai {
 namespace {
+
+using test::MessageOf;
 
 std::string Names(const IResourceDependencyGraph& graph) {
   std::string result;
   for (int i = 0; i < graph.GetCount(); ++i) result += (i ? "," : "") + graph.GetResource(i)->GetName();
   return result;
-}
-
-template <typename E, typename F>
-std::string MessageOf(F&& action) {
-  try {
-    action();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
 }
 
 TEST(DependencyGraph, NamesInOrderOfFirstAppearanceAndViewsInDefinitionOrder) {

@@ -1,0 +1,43 @@
+"""Throwaway certificates for a TLS server on loopback, made with the
+openssl command: a CA, a server certificate by it and a client certificate
+by it (client-full.pem holds the client's certificate and key)."""
+
+import os
+import subprocess
+
+CONFIG = """[req]
+distinguished_name = dn
+[dn]
+[ca]
+basicConstraints = critical,CA:TRUE
+keyUsage = critical,keyCertSign,cRLSign
+[server]
+basicConstraints = CA:FALSE
+subjectAltName = %s
+[client]
+basicConstraints = CA:FALSE
+extendedKeyUsage = clientAuth
+"""
+
+
+def make_certificates(folder, ca_name, name, days, server_names):
+    """Writes ca.pem, server.pem/.key, client.pem/.key and client-full.pem
+    into the folder. The CA's common name is `ca_name`, the others' "<name>
+    server" and "<name> client"; `server_names` is the server's
+    subjectAltName value."""
+    def openssl(*args):
+        subprocess.run(["openssl", *args], cwd=folder, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    with open(os.path.join(folder, "certificates.cnf"), "w") as f:
+        f.write(CONFIG % server_names)
+    common = ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+              "-days", str(days), "-config", "certificates.cnf"]
+    openssl(*common, "-extensions", "ca", "-keyout", "ca.key", "-out", "ca.pem", "-subj", "/CN=" + ca_name)
+    for part in ("server", "client"):
+        openssl(*common, "-extensions", part, "-CA", "ca.pem", "-CAkey", "ca.key",
+                "-keyout", part + ".key", "-out", part + ".pem", "-subj", "/CN=%s %s" % (name, part))
+    with open(os.path.join(folder, "client-full.pem"), "wb") as out:
+        for part in ("client.pem", "client.key"):
+            with open(os.path.join(folder, part), "rb") as f:
+                out.write(f.read())
