@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 
 #include "common/base/kwsettingsqt.h"
 #include "common/logging/commonloggerkeeper.h"
 #include "tests/common/logging/recordingsink.h"
+#include "tests/common/base/tempfolder.h"
 
 namespace tai {
 namespace {
 
-namespace fs = std::filesystem;
 
 const std::string kPath = CompanySettingsPath(7, 42) + "\\AlohaOptions";
 
@@ -37,15 +36,12 @@ std::string Text(const TAlohaImportOptions& o) {
 class AlohaOptionsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tai-alohaoptions-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
     SetUserSettingsDirectory(dir);
     settings = NewUserSettings(kSettingsOrganization, "tai-alohaoptions-test");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
-  std::string dir;
+  test::TempFolder folder;
+  std::string dir{folder.Path()};
   IkwSettingsPtr settings;
 };
 

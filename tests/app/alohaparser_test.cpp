@@ -12,6 +12,7 @@
 #include "common/base/exceptions.h"
 #include "common/logging/commonloggerkeeper.h"
 #include "common/logging/logwriters.h"
+#include "tests/common/base/tempfolder.h"
 
 namespace tai {
 namespace {
@@ -260,14 +261,9 @@ TEST(AlohaFieldLabel, LabelsOfTheDataRecordFields) {
 
 class AlohaFileTest : public AlohaParserTest {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("tai-aloha-" + std::to_string(::getpid()));
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Write(const std::string& name, const std::string& text) {
-    fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p.string();
-  }
+  test::TempFolder folder;
+  fs::path dir{folder.Path()};
+  std::string Write(const std::string& name, const std::string& text) { return folder.Write(name, text); }
   std::vector<std::string> Warnings() const {
     std::vector<std::string> w;
     for (const auto& e : userLog)

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "alohafixture.h"
+#include "tests/common/base/tempfolder.h"
 
 namespace tai {
 namespace {
@@ -16,15 +17,9 @@ namespace fs = std::filesystem;
 
 class CheckCommandTest : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("tai-check-" + std::to_string(::getpid()));
+  test::TempFolder folder;
   std::ostringstream out, err;
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Write(const std::string& name, const std::string& text) {
-    fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p.string();
-  }
+  std::string Write(const std::string& name, const std::string& text) { return folder.Write(name, text); }
 };
 
 TEST_F(CheckCommandTest, ReportsEachFileAndGoesOnAfterAFailure) {

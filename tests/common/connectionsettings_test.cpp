@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
 #include <fstream>
 
@@ -15,13 +14,13 @@
 #include "common/logging/logwriters.h"
 #include "common/tavapikey.h"
 #include "tests/common/messageof.h"
+#include "tests/common/base/tempfolder.h"
 
 namespace tai {
 namespace {
 
 using test::MessageOf;
 
-namespace fs = std::filesystem;
 
 TEST(PasswordEncryption, IsAes128EcbWithZeroFilledBlocksInUpperCaseHex) {
   // The FIPS-197 example: one block with key 00 01 ... 0F.
@@ -70,14 +69,10 @@ TEST(PasswordEncryption, RefusesWhatIsNotWholeBlocksOfHex) {
 class ConnectionSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tai-connection-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
     SetUserSettingsDirectory(dir);
     settings = NewUserSettings(kSettingsOrganization, "tai-connection-test");
     fileName = UserSettingsFileName(kSettingsOrganization, "tai-connection-test");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::string FileText() const {
     std::ifstream in(fileName, std::ios::binary);
@@ -95,7 +90,8 @@ class ConnectionSettingsTest : public ::testing::Test {
     return all;
   }
 
-  std::string dir;
+  test::TempFolder folder;
+  std::string dir{folder.Path()};
   std::string fileName;
   IkwSettingsPtr settings;
   TCommonLoggerKeeper keeper;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
-#include <unistd.h>
+
+#include "tests/common/base/tempfolder.h"
 
 namespace tai {
 namespace {
@@ -478,12 +478,11 @@ TEST(DataSet, DataPacketRoundTripWithUnmergedChanges) {
   loaded.MergeChangeLog();
   EXPECT_EQ(loaded.ChangeCount(), 0);
 
-  const std::string file =
-      (std::filesystem::temp_directory_path() / ("tai-packet-" + std::to_string(getpid()) + ".xml")).string();
+  test::TempFolder folder;
+  const std::string file = folder / "packet.xml";
   loaded.SaveToFile(file);
   TDataSet fromFile;
   fromFile.LoadFromFile(file);
-  std::filesystem::remove(file);
   EXPECT_EQ(Column(fromFile, "RIGHT_NUMBER"), (Names{"11", "3", "4"}));
   EXPECT_EQ(fromFile.ChangeCount(), 0);
 }

@@ -12,6 +12,7 @@
 
 #include "common/base/kwsettings.h"
 #include "common/base/kwsettingsqt.h"
+#include "tests/common/base/tempfolder.h"
 
 namespace tai {
 namespace {
@@ -40,14 +41,10 @@ mode_t FileMode(const std::string& fileName) {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tai-settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
     SetUserSettingsDirectory(dir);
     fileName = UserSettingsFileName(kSettingsOrganization, kApp);
     settings = NewUserSettings(kSettingsOrganization, kApp);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // The raw text and type of a stored value, read past the store.
   std::string RawText(const std::string& key, const std::string& name, TkwRegDataType* type = nullptr) {
@@ -64,7 +61,8 @@ class SettingsTest : public ::testing::Test {
     std::ofstream(fileName, std::ios::binary) << text;
   }
 
-  std::string dir;
+  test::TempFolder folder;
+  std::string dir{folder.Path()};
   std::string fileName;
   IkwSettingsPtr settings;
 };

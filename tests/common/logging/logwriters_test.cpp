@@ -8,6 +8,7 @@
 
 #include "common/logging/commonloggerkeeper.h"
 #include "common/logging/logwriters.h"
+#include "tests/common/base/tempfolder.h"
 
 namespace tai {
 namespace {
@@ -121,12 +122,8 @@ TEST(StreamLogOutput, WritesEachEntryWithALineBreakAtThePosition) {
 
 class UserLogFileTest : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("tai-log-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  test::TempFolder folder;
+  fs::path dir{folder.Path()};
 };
 
 TEST_F(UserLogFileTest, CreatesTheFolderAppendsAcrossRunsAndReopensAfterClose) {
