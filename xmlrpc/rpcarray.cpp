@@ -1,18 +1,8 @@
 #include "xmlrpc/rpcarray.h"
 
-#include "common/base/format.h"
 #include "xmlrpc/xmlrpcerror.h"
 
 namespace tai {
-
-namespace {
-
-void CheckListIndex(int index, size_t count) {
-  if (index < 0 || static_cast<size_t>(index) >= count)
-    throw EXmlRpcError(Format("List index out of bounds (%d)", {index}));
-}
-
-}  // namespace
 
 std::shared_ptr<TRpcArrayItem> TRpcArray::NewItem() {
   auto item = std::make_shared<TRpcArrayItem>();

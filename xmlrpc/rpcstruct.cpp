@@ -6,15 +6,6 @@
 
 namespace tai {
 
-namespace {
-
-void CheckListIndex(int index, size_t count) {
-  if (index < 0 || static_cast<size_t>(index) >= count)
-    throw EXmlRpcError(Format("List index out of bounds (%d)", {index}));
-}
-
-}  // namespace
-
 std::shared_ptr<TRpcStructItem> TRpcStruct::NewItem(std::string_view name) {
   auto item = std::make_shared<TRpcStructItem>(name);
   items_.push_back(item);

@@ -3,6 +3,7 @@
 // and a failed HTTP exchange with the server.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "common/base/exceptions.h"
@@ -15,6 +16,10 @@ class EXmlRpcError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// Raises EXmlRpcError "List index out of bounds (<index>)" for an index
+// outside a struct's or an array's `count` items.
+void CheckListIndex(int index, size_t count);
 
 // The HTTP exchange failed: name resolution, connection, TLS handshake or
 // certificate verification, client certificate, HTTP status, time-outs or an
