@@ -60,7 +60,7 @@ Column ReadColumn(const IRpcStruct& description) {
 // string) give a null field where the field expects something else.
 void SetField(TField& field, const IRpcItem& value) {
   const TFieldType type = field.DataType();
-  const bool nullForm = value.IsString() && value.AsString().empty();
+  const bool nullForm = value.IsString() && value.AsStringRaw().empty();  // empty kept text: empty text
   if (IsStringType(type)) {
     field.SetValue(value.AsString());
   } else if (type == TFieldType::ftBoolean) {
