@@ -7,15 +7,18 @@
 #include "app/checkcommand.h"
 #include "app/companiescommand.h"
 #include "app/demosetupcommand.h"
+#include "app/gui/runwindow.h"
 #include "app/importcommand.h"
 #include "common/base/redirection.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: tavlora-aloha-import COMMAND [ARGS...]\n"
+    "usage: tavlora-aloha-import [COMMAND [ARGS...]]\n"
     "\n"
-    "Commands:\n"
+    "Without a command the program opens its window (it needs a display).\n"
+    "\n"
+    "Commands (they need no display):\n"
     "  check FILE...   load Aloha export files (extpay*.*) as the import does and report\n"
     "                  their company code, batch ID and record count, or the fault found\n"
     "  import --client CLIENT# --company COMPANY# --batch BATCH# [--yes] [--preview] FILE...\n"
@@ -30,10 +33,7 @@ const char* const kUsage =
 int main(int argc, char** argv) {
   tai::InitWorkDir();
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
-    std::cerr << kUsage;
-    return 2;
-  }
+  if (args.empty()) return tai::RunWindow(argc, argv, std::cerr);
   const std::string command = args.front();
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") {

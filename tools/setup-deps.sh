@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 openssl ca-certificates
   libcurl4-openssl-dev libxml2-dev libssl-dev qt6-base-dev
+  7zip xdg-utils fonts-dejavu-core
 )
 
 missing=()

@@ -1,5 +1,9 @@
 #include "common/base/waitindicator.h"
 
+#include <cstdint>
+
+#include "common/base/format.h"
+
 namespace tai {
 
 namespace {
@@ -74,6 +78,16 @@ void TWaitProgressIndicator::StartProgress(const std::string& format, int max) {
 void TWaitProgressIndicator::EndProgress() {
   progress_->EndProgress();
   wait_->EndWait();
+}
+
+TProgressDrawing ProgressDrawing(const std::string& format, int position, int max, int panelWidth) {
+  TProgressDrawing drawing;
+  if (max > 0) {
+    drawing.Percent = static_cast<int>(int64_t{position} * 100 / max);
+    drawing.BarWidth = static_cast<int>(int64_t{panelWidth} * position / max);
+  }
+  drawing.Text = Format(format, {position, max, drawing.Percent});
+  return drawing;
 }
 
 void TStreamWaitIndicator::StartWait(const std::string& message) {

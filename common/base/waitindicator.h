@@ -102,6 +102,17 @@ class TWaitProgressIndicator : public IProgressIndicator {
   IWaitIndicatorPtr wait_;
 };
 
+// What a progress panel shows for Position of Max on a panel of a width:
+// the percentage and the width of the filled bar (integer division,
+// truncating; both 0 when Max is not positive) and the text, the format
+// filled with Position, Max and the percentage.
+struct TProgressDrawing {
+  int Percent = 0;
+  int BarWidth = 0;
+  std::string Text;
+};
+TProgressDrawing ProgressDrawing(const std::string& format, int position, int max, int panelWidth);
+
 // Without a display: each wait's message on its own line of a stream
 // ("Getting data from Tavlora..."), indented by nesting.
 class TStreamWaitIndicator : public IWaitIndicator {
@@ -120,6 +131,14 @@ IWaitIndicator& GetWaitIndicator();
 // Puts an indicator into the calling thread's slot; null puts back a new
 // hourglass.
 void SetWaitIndicator(IWaitIndicatorPtr indicator);
+
+// The calling thread's global wait indicator as an object to hold: each call
+// goes to whatever indicator the slot holds at that moment.
+class TGlobalWaitIndicator : public IWaitIndicator {
+ public:
+  void StartWait(const std::string& message) override { GetWaitIndicator().StartWait(message); }
+  void EndWait() override { GetWaitIndicator().EndWait(); }
+};
 
 // StartWait on construction, EndWait on destruction.
 class WaitScope {

@@ -104,3 +104,31 @@ TEST(StreamWaitIndicator, WritesEachMessageIndentedByNesting) {
 
 }  // namespace
 }  // namespace tai
+
+namespace tai {
+namespace {
+
+TEST(ProgressDrawing, PercentBarAndTextOfAPosition) {
+  struct Case {
+    int position, max, width;
+    int percent, bar;
+    std::string text;
+  } cases[] = {
+      {5, 20, 400, 25, 100, "5 of 20 (25%)"},
+      {0, 0, 400, 0, 0, "0 of 0 (0%)"},        // no bar and no division by zero
+      {7, 0, 400, 0, 0, "7 of 0 (0%)"},
+      {1, 3, 100, 33, 33, "1 of 3 (33%)"},     // truncating
+      {2, 3, 100, 66, 66, "2 of 3 (66%)"},
+      {20, 20, 317, 100, 317, "20 of 20 (100%)"},
+      {2000000, 3000000, 1000, 66, 666, "2000000 of 3000000 (66%)"},  // no overflow of position x 100
+  };
+  for (const Case& c : cases) {
+    TProgressDrawing d = ProgressDrawing("%d of %d (%d%%)", c.position, c.max, c.width);
+    EXPECT_EQ(d.Percent, c.percent) << c.text;
+    EXPECT_EQ(d.BarWidth, c.bar) << c.text;
+    EXPECT_EQ(d.Text, c.text);
+  }
+}
+
+}  // namespace
+}  // namespace tai

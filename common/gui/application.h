@@ -1,0 +1,26 @@
+// The application object of the window program: the application title, the
+// Qt screen cursor behind the wait indicators, and the last line of the
+// error boundary (see errorboundary.h).
+#pragma once
+
+#include <QApplication>
+
+namespace tai {
+
+class TApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  // Delivers the event; an exception that an event handler lets out is
+  // shown as the error box instead of ending the program.
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// True when a window can be opened: DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM is set.
+bool HasDisplay();
+
+}  // namespace tai

@@ -1,0 +1,89 @@
+#include "common/gui/logmessagemodel.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace tai {
+
+namespace {
+const char* const kImageNames[] = {"Error", "Warning", "Information"};
+}
+
+int LogImageIndex(TLogMessageKind kind) {
+  switch (kind) {
+    case TLogMessageKind::lmException:
+    case TLogMessageKind::lmError:
+      return 0;
+    case TLogMessageKind::lmWarning:
+      return 1;
+    case TLogMessageKind::lmEvent:
+      return 2;
+    case TLogMessageKind::lmDebug:
+      break;
+  }
+  return -1;
+}
+
+TLogMessageModel::TLogMessageModel(QObject* parent) : QAbstractTableModel(parent) {
+  QStyle* style = QApplication::style();
+  icons_ = {style->standardIcon(QStyle::SP_MessageBoxCritical), style->standardIcon(QStyle::SP_MessageBoxWarning),
+            style->standardIcon(QStyle::SP_MessageBoxInformation)};
+  titles_ = {QStringLiteral("Brief")};
+}
+
+void TLogMessageModel::SetColumns(const QStringList& titles, int imageColumn) {
+  beginResetModel();
+  titles_ = titles;
+  imageColumn_ = imageColumn;
+  endResetModel();
+}
+
+void TLogMessageModel::Append(TLogListItem item, TLogState state) {
+  const int row = static_cast<int>(rows_.size());
+  beginInsertRows({}, row, row);
+  rows_.push_back(Row{std::move(item), std::move(state)});
+  endInsertRows();
+}
+
+int TLogMessageModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TLogMessageModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+}
+
+QVariant TLogMessageModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const TLogListItem& item = ItemAt(index.row());
+  const bool imageCell = index.column() == imageColumn_ && item.ImageIndex >= 0 && item.ImageIndex < 3;
+  switch (role) {
+    case Qt::DisplayRole: {
+      const size_t column = static_cast<size_t>(index.column());
+      if (column < item.Cells.size()) return QString::fromStdString(item.Cells[column]);
+      return {};
+    }
+    case Qt::DecorationRole:
+      if (imageCell) return icons_[static_cast<size_t>(item.ImageIndex)];
+      return {};
+    case Qt::ToolTipRole:
+      if (imageCell) return QString::fromLatin1(kImageNames[item.ImageIndex]);
+      return {};
+    case Qt::AccessibleTextRole: {
+      // A cell that shows only the image is read out as its kind.
+      QVariant text = data(index, Qt::DisplayRole);
+      if (imageCell && text.toString().isEmpty()) return QString::fromLatin1(kImageNames[item.ImageIndex]);
+      return text;
+    }
+    default:
+      return {};
+  }
+}
+
+QVariant TLogMessageModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < titles_.size())
+    return titles_[section];
+  return {};
+}
+
+}  // namespace tai

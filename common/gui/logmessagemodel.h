@@ -1,0 +1,59 @@
+// The rows of the log list: one per message for the operator, each with its
+// image, its column texts and the copy of the logger's state at the moment
+// it was logged (read by the Details and Context panes). Values are read
+// only when the view asks for them; there is no item object per row.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QStringList>
+
+#include "common/logging/logstate.h"
+
+namespace tai {
+
+// One list row as the fill event sees it.
+struct TLogListItem {
+  int ImageIndex = -1;             // 0 error, 1 warning, 2 information; -1 none
+  std::vector<std::string> Cells;  // the texts of the columns, from the first
+};
+
+// The image of a message kind: exceptions and errors 0, warnings 1, events
+// 2; none for debug messages.
+int LogImageIndex(TLogMessageKind kind);
+
+class TLogMessageModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit TLogMessageModel(QObject* parent = nullptr);
+
+  // The column titles; the image shows in imageColumn.
+  void SetColumns(const QStringList& titles, int imageColumn = 0);
+  int ImageColumn() const { return imageColumn_; }
+
+  void Append(TLogListItem item, TLogState state);
+  const TLogListItem& ItemAt(int row) const { return rows_[static_cast<size_t>(row)].item; }
+  const TLogState& StateAt(int row) const { return rows_[static_cast<size_t>(row)].state; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+ private:
+  struct Row {
+    TLogListItem item;
+    TLogState state;
+  };
+  std::vector<Row> rows_;
+  QStringList titles_;
+  int imageColumn_ = 0;
+  std::array<QIcon, 3> icons_;
+};
+
+}  // namespace tai

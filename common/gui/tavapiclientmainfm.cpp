@@ -1,0 +1,97 @@
+#include "common/gui/tavapiclientmainfm.h"
+
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "common/base/appinfo.h"
+#include "common/base/datetime.h"
+#include "common/base/kwsettingsqt.h"
+#include "common/connectionsettings.h"
+#include "common/gui/largewaitindicator.h"
+#include "common/gui/sendmailloggerviewframe.h"
+#include "common/gui/statusbarprogress.h"
+#include "common/gui/tavapiconnectionparamfrm.h"
+#include "common/logging/logsupportsettings.h"
+#include "ui_tavapiclientmainfm.h"
+
+namespace tai {
+
+TTavAPIClientMainFm::TTavAPIClientMainFm(TLogViewClass logViewClass, TRedirectionProvider redirection, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TTavAPIClientMainFm>()), redirection_(std::move(redirection)) {
+  ui_->setupUi(this);
+
+  // The log view first: from now on the application logger exists.
+  logView_ = logViewClass ? logViewClass(ui_->tbshLog) : new TSendMailLoggerViewFrame(ui_->tbshLog);
+  logView_->setObjectName(QStringLiteral("LogView"));
+  ui_->logPageLayout->addWidget(logView_);
+
+  // The wait window with the hourglass, for every wait of the program.
+  largeWait_ = std::make_shared<TLargeWaitIndicator>(this);
+  SetWaitIndicator(std::make_shared<TCombinedWaitIndicator>(largeWait_, std::make_shared<THourglassWaitIndicator>()));
+
+  settings_ = NewApplicationSettings();
+  const std::string caption = MainWindowCaption(kApplicationTitle, ApplicationFileVersion(), kBuildNumber, "");
+  setWindowTitle(QString::fromStdString(caption));
+
+  statusPanel_ = new TStatusPanel(ui_->StatusBar1);
+  statusPanel_->setObjectName(QStringLiteral("StatusPanel"));
+  ui_->StatusBar1->addWidget(statusPanel_, 1);
+  progress_ = std::make_shared<TWaitProgressIndicator>(
+      std::make_shared<TStatusBarProgressIndicator>(ui_->StatusBar1, statusPanel_),
+      std::make_shared<TGlobalWaitIndicator>());
+
+  ui_->PageControl1->setCurrentIndex(1);
+  StartUserLogFile();
+
+  if (auto supportView = dynamic_cast<TSendMailLoggerViewFrame*>(logView_)) {
+    const TLogSupportSettings support = LoadLogSupportSettings(*settings_);
+    supportView->ArchivePassword = support.ArchivePassword;
+    supportView->SupportAddress = support.SupportAddress;
+    supportView->Redirection = redirection_;
+  }
+
+  Logger().LogDebug("Caption: " + caption);
+  Logger().LogDebug("Timestamp: " + DateTimeToStr(Now()));
+  LoadConnectionSettings();
+}
+
+TTavAPIClientMainFm::~TTavAPIClientMainFm() {
+  logView_->Keeper().StopUserLogFile();
+  SetWaitIndicator(nullptr);
+  progress_.reset();
+}
+
+ICommonLogger& TTavAPIClientMainFm::Logger() const { return logView_->Keeper().Logger(); }
+
+QTabWidget* TTavAPIClientMainFm::PageControl() const { return ui_->PageControl1; }
+QWidget* TTavAPIClientMainFm::ConnectionPage() const { return ui_->TabSheet3; }
+QWidget* TTavAPIClientMainFm::WorkPage() const { return ui_->TabSheet2; }
+QWidget* TTavAPIClientMainFm::LogPage() const { return ui_->tbshLog; }
+QStatusBar* TTavAPIClientMainFm::StatusBar() const { return ui_->StatusBar1; }
+TTavAPIConnectionParamFrm* TTavAPIClientMainFm::TavFrame() const { return ui_->TavFrame; }
+
+void TTavAPIClientMainFm::StartUserLogFile() {
+  try {
+    logView_->Keeper().StartUserLogFile(redirection_()->GetFileName("Log"));
+  } catch (...) {
+    Logger().StopException();
+  }
+}
+
+void TTavAPIClientMainFm::LoadConnectionSettings() {
+  ui_->TavFrame->SetParams(tai::LoadConnectionSettings(Logger(), *settings_));
+  // Connected after loading, so that loading does not save.
+  ui_->TavFrame->OnChanged = [this](TOptionsBaseFrm*) { SaveConnectionSettings(); };
+}
+
+void TTavAPIClientMainFm::SaveConnectionSettings() {
+  LogBlock block(Logger(), "Saving connection settings");
+  try {
+    tai::SaveConnectionSettings(ui_->TavFrame->GetParams(), *settings_);
+  } catch (...) {
+    Logger().StopException();
+  }
+}
+
+}  // namespace tai

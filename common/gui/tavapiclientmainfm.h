@@ -1,0 +1,78 @@
+// The generic main window of a client of the payroll server's API: pages
+// for the connection settings, the program's own work and the log, and a
+// status bar. It owns the application logger (through its log view), the
+// settings store, the wait indicators and the progress indicator; a
+// program's main window derives from it and adds its pages and logic.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QMainWindow>
+
+#include "common/base/kwsettings.h"
+#include "common/base/waitindicator.h"
+#include "common/logging/logger.h"
+#include "common/tavapiconnection.h"
+
+class QTabWidget;
+class QStatusBar;
+
+namespace Ui {
+class TTavAPIClientMainFm;
+}
+
+namespace tai {
+
+class TCommonLoggerViewFrame;
+class TLargeWaitIndicator;
+class TStatusPanel;
+class TTavAPIConnectionParamFrm;
+
+class TTavAPIClientMainFm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Makes the log view of the "Log" page; without one the frame uses the
+  // view with the logs for support (TSendMailLoggerViewFrame).
+  using TLogViewClass = std::function<TCommonLoggerViewFrame*(QWidget* parent)>;
+
+  // The redirection names the user log file, the log archives folder and
+  // the 7-Zip program (and, for a derived window, the queries).
+  explicit TTavAPIClientMainFm(TLogViewClass logViewClass = {}, TRedirectionProvider redirection = OpenRedirection,
+                               QWidget* parent = nullptr);
+  ~TTavAPIClientMainFm() override;
+
+  // The application logger; ask for it at the moment of use.
+  ICommonLogger& Logger() const;
+  IkwSettings& Settings() const { return *settings_; }
+  const IkwSettingsPtr& SettingsPtr() const { return settings_; }
+  // The status-bar progress, with a wait for as long as it runs.
+  IProgressIndicator& ProgressIndicator() const { return *progress_; }
+  const TRedirectionProvider& Redirection() const { return redirection_; }
+
+  QTabWidget* PageControl() const;
+  QWidget* ConnectionPage() const;
+  QWidget* WorkPage() const;
+  QWidget* LogPage() const;
+  QStatusBar* StatusBar() const;
+  TStatusPanel* StatusPanel() const { return statusPanel_; }
+  TTavAPIConnectionParamFrm* TavFrame() const;
+  TCommonLoggerViewFrame* LogView() const { return logView_; }
+  TLargeWaitIndicator& LargeWaitIndicator() const { return *largeWait_; }
+
+ private:
+  void StartUserLogFile();
+  void LoadConnectionSettings();
+  void SaveConnectionSettings();
+
+  std::unique_ptr<Ui::TTavAPIClientMainFm> ui_;
+  TRedirectionProvider redirection_;
+  TCommonLoggerViewFrame* logView_ = nullptr;
+  std::shared_ptr<TLargeWaitIndicator> largeWait_;
+  IkwSettingsPtr settings_;
+  TStatusPanel* statusPanel_ = nullptr;
+  std::shared_ptr<IProgressIndicator> progress_;
+};
+
+}  // namespace tai

@@ -1,0 +1,48 @@
+// What the log view shows of a logged message, as text: the copy of the
+// logger's state a list row keeps, the Details and Context panes, and the
+// lookups of the employee columns. Needs no display.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/logging/logstate.h"
+
+namespace tai {
+
+// The copy a list row keeps of the state at the moment a message was
+// logged: every open block with its name and context items, and of the
+// messages only the one just logged (the last of the current block). The
+// panes read nothing else, and a row must not copy every earlier message
+// of its blocks.
+TLogState CopyStateForView(const TLogState& state);
+
+// The message just logged: the last of the current block (none when the
+// current block has no message).
+const TLogMessage* LastMessage(const TLogState& state);
+
+// The Details pane: the text, an empty line and the details; lines end
+// with CR LF.
+std::string LogDetailsText(const TLogMessage& message);
+
+// The Context pane: every block from the root to the current one, its name
+// and ":", then "  Tag: Value" for each item (the value formatted as in the
+// user log); once any item line has been written, an empty line goes
+// before each later block. Lines are separated by CR LF.
+std::string LogContextText(const TLogState& state);
+
+// The value of a context tag (exact letter case) over the open blocks: the
+// outermost, earliest item with that tag; none when no block has it. Two
+// items whose trimmed values differ raise the assertion failure.
+std::optional<std::string> FindContextValue(const TLogState& state, const std::string& tag);
+
+// The "Message" column of the employee view: the "Component" context value,
+// ": " and the text, or the text alone when there is no (or a blank)
+// component or the lookup fails.
+std::string ComponentMessageText(const TLogState& state, const std::string& text);
+
+// The "Employee #" column: the "Employee Code" context value, empty when no
+// block has one. A conflict raises as FindContextValue does.
+std::string EmployeeCodeText(const TLogState& state);
+
+}  // namespace tai

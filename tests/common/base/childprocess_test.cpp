@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/base/childprocess.h"
+#include "common/base/mailcompose.h"
+#include "tests/common/base/tempfolder.h"
+#include "tests/common/messageof.h"
+
+namespace tai {
+namespace {
+
+using test::MessageOf;
+using test::TempFolder;
+
+TEST(RunProcess, InputOutputStatusAndFolder) {
+  TempFolder dir;
+  // Input reaches the program and is closed after it; both output streams
+  // are collected; the status comes back; the folder is the one given.
+  TProcessResult r = RunProcess("sh", {"-c", "read line; echo \"got $line\"; echo oops >&2; pwd; exit 3"},
+                                "hello\n", dir.Path());
+  EXPECT_EQ(r.ExitCode, 3);
+  EXPECT_EQ(r.Output, "got hello\noops\n" + dir.Path() + "\n");
+}
+
+TEST(RunProcess, ArgumentsReachTheProgramAsTheyAre) {
+  TProcessResult r = RunProcess("printf", {"[%s]", "a b", "$HOME", "; rm -rf x", ""});
+  EXPECT_EQ(r.Output, "[a b][$HOME][; rm -rf x][]");
+}
+
+TEST(RunProcess, LargeInputAndOutputDoNotBlock) {
+  const std::string big(1 << 20, 'x');
+  TProcessResult r = RunProcess("cat", {}, big);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Output.size(), big.size());
+}
+
+TEST(RunProcess, AProgramThatDoesNotReadItsInput) {
+  TProcessResult r = RunProcess("true", {}, std::string(1 << 20, 'x'));
+  EXPECT_EQ(r.ExitCode, 0);
+}
+
+TEST(RunProcess, AMissingProgramRaises) {
+  EXPECT_EQ(MessageOf<EOSError>([] { RunProcess("/no/such/program", {}); }),
+            "Cannot run \"/no/such/program\": No such file or directory");
+}
+
+// A stand-in for xdg-email that records its arguments, one per line, and
+// ends with the status it is told.
+std::string FakeMailProgram(const TempFolder& dir, int status) {
+  std::string name = dir.Write("fake-xdg-email", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" +
+                                                     dir.Path() + "/args\"\nexit " + std::to_string(status) + "\n");
+  RunProcess("chmod", {"+x", name});
+  return name;
+}
+
+TEST(SendMail, HandsRecipientsSubjectAndAttachmentsToTheMailProgram) {
+  TempFolder dir;
+  std::string program = FakeMailProgram(dir, 0);
+  SendMail("support@example.com\n\n  -x@example.com \n", "Debug log - A, 2026.12.15 10:30", "",
+           "/tmp/a b.7z\n", program);
+  EXPECT_EQ(RunProcess("cat", {dir / "args"}).Output,
+            "--utf8\n--subject\nDebug log - A, 2026.12.15 10:30\n--attach\n/tmp/a b.7z\n"
+            "--to\nsupport@example.com\n--to\n-x@example.com\n");
+}
+
+TEST(SendMail, EachFailureOfTheMailProgramHasAClearMessage) {
+  TempFolder dir;
+  struct Case {
+    int status;
+    std::string message;
+  } cases[] = {
+      {1, "The mail program refused the message; no message was sent."},
+      {2, "The specified attachment was not found. No message was sent."},
+      {3, "No mail program was found to compose the message; no message was sent."},
+      {4, "The mail program could not open a new message; no message was sent."},
+      {5, "The specified attachment could not be open; no message was sent."},
+      {9, "The mail program failed (exit code 9); no message was sent."},
+  };
+  for (const Case& c : cases) {
+    std::string program = FakeMailProgram(dir, c.status);
+    EXPECT_EQ(MessageOf([&] { SendMail("a@b.c", "S", "", "/x", program); }), c.message);
+  }
+  EXPECT_EQ(MessageOf([&] { SendMail("a@b.c", "S", "", "/x", "/no/xdg-email"); }),
+            "No mail program was found to compose the message (Cannot run \"/no/xdg-email\": No such file or "
+            "directory); no message was sent.");
+}
+
+}  // namespace
+}  // namespace tai
