@@ -1,0 +1,202 @@
+// The application frame offscreen: start-up, the caption, the connection
+// settings page and its storage.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "common/base/kwsettingsqt.h"
+#include "common/connectionsettings.h"
+#include "common/gui/commonloggerviewframe.h"
+#include "common/gui/loggerrichviewframe.h"
+#include "common/gui/passwordedit.h"
+#include "common/gui/sendmailloggerviewframe.h"
+#include "common/gui/statusbarprogress.h"
+#include "common/gui/tavapiclientmainfm.h"
+#include "common/gui/tavapiconnectionparamfrm.h"
+#include "common/logging/logsupportsettings.h"
+#include "tests/common/gui/guifixture.h"
+
+namespace tai {
+namespace {
+
+class FrameTest : public test::GuiFixture {
+ protected:
+  std::unique_ptr<TTavAPIClientMainFm> Open() {
+    auto frame = std::make_unique<TTavAPIClientMainFm>(TTavAPIClientMainFm::TLogViewClass{}, Redirection());
+    frame->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    return frame;
+  }
+  // The texts of the log list's rows.
+  static std::vector<std::string> Rows(const TTavAPIClientMainFm& frame) {
+    const TLogMessageModel& model = frame.LogView()->LoggerRichView()->Model();
+    std::vector<std::string> rows;
+    for (int row = 0; row < model.rowCount(); ++row) rows.push_back(model.ItemAt(row).Cells.at(0));
+    return rows;
+  }
+};
+
+TEST_F(FrameTest, OpensWithItsPagesStatusBarAndLogView) {
+  auto frame = Open();
+  EXPECT_EQ(frame->windowTitle().toStdString(), "Tavlora Aloha Import 1.4.0.2642 ");
+  EXPECT_EQ(frame->minimumSize(), QSize(800, 550));
+  auto pages = Find<QTabWidget>(frame.get(), "PageControl1");
+  ASSERT_EQ(pages->count(), 3);
+  EXPECT_EQ(pages->widget(0)->objectName(), "TabSheet3");
+  EXPECT_EQ(pages->tabText(0), "Connection settings");
+  EXPECT_EQ(pages->widget(1)->objectName(), "TabSheet2");
+  EXPECT_EQ(pages->tabText(1), "Import/Export");
+  EXPECT_EQ(pages->widget(2)->objectName(), "tbshLog");
+  EXPECT_EQ(pages->tabText(2), "Log");
+  EXPECT_EQ(pages->currentIndex(), 1);
+  EXPECT_NE(Find<TTavAPIConnectionParamFrm>(pages->widget(0), "TavFrame"), nullptr);
+  EXPECT_NE(Find<TStatusPanel>(Find<QStatusBar>(frame.get(), "StatusBar1"), "StatusPanel"), nullptr);
+  // The default log view is the one with the support buttons, on the "Log" page.
+  auto view = dynamic_cast<TSendMailLoggerViewFrame*>(frame->LogView());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->parentWidget(), pages->widget(2));
+  EXPECT_EQ(view->ArchivePassword, kDefaultArchivePassword);
+  EXPECT_EQ(view->SupportAddress, kDefaultSupportAddress);
+  // The user log file is written from the start.
+  EXPECT_EQ(view->Keeper().UserLogFileName(), dir / "logs/user.log");
+}
+
+TEST_F(FrameTest, CaptionWithoutVersionInformation) {
+  SetApplicationFileVersion("");
+  auto frame = Open();
+  EXPECT_EQ(frame->windowTitle().toStdString(), "Tavlora Aloha Import .0.2642 ");
+}
+
+TEST_F(FrameTest, WithoutARedirectionFileTheWindowOpensAndTheLogTellsWhy) {
+  std::filesystem::remove(redirectionFile);
+  auto frame = Open();
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(frame->LogView()->Keeper().UserLogFileName().empty());
+  const std::vector<std::string> rows = Rows(*frame);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].find("test.red"), std::string::npos) << rows[0];
+  EXPECT_EQ(frame->LogView()->LoggerRichView()->Model().ItemAt(0).ImageIndex, 0);
+  // The log still works.
+  frame->Logger().LogEvent("still logging");
+  EXPECT_EQ(Rows(*frame).back(), "still logging");
+}
+
+TEST_F(FrameTest, ArchivePasswordAndSupportAddressAreSettings) {
+  {
+    IkwSettingsPtr settings = NewApplicationSettings();
+    settings->SetAsString("LogSupport\\ArchivePassword", "Bureau-007");
+    settings->SetAsString("LogSupport\\SupportAddress", "help@bureau.example");
+  }
+  auto frame = Open();
+  auto view = dynamic_cast<TSendMailLoggerViewFrame*>(frame->LogView());
+  EXPECT_EQ(view->ArchivePassword, "Bureau-007");
+  EXPECT_EQ(view->SupportAddress, "help@bureau.example");
+  // Neither reaches a log.
+  const std::string logs = view->SessionDebugLog().Data() + view->SessionUserLog().Data();
+  EXPECT_EQ(logs.find("Bureau-007"), std::string::npos);
+  EXPECT_EQ(logs.find(kDefaultArchivePassword), std::string::npos);
+  EXPECT_NE(logs.find("Caption: Tavlora Aloha Import 1.4.0.2642 "), std::string::npos);
+}
+
+TEST_F(FrameTest, LoadingDoesNotSaveAndEveryChangeIsStoredAtOnceAndShownAfterARestart) {
+  {
+    auto frame = Open();
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));  // loading saved nothing
+    auto address = Find<QLineEdit>(frame.get(), "APIServerEdit");
+    auto user = Find<QLineEdit>(frame.get(), "UserNameEdit");
+    auto password = Find<TPasswordEdit>(frame.get(), "PasswordEdit");
+    auto save = Find<QCheckBox>(frame.get(), "cbSavePassword");
+    QTest::keyClicks(address, " payroll.example.com:9944 ");
+    // Stored at once, before any other control changes.
+    EXPECT_EQ(NewApplicationSettings()->GetAsString("TavloraConnection\\APIServerAddress"), "payroll.example.com");
+    EXPECT_EQ(NewApplicationSettings()->GetAsInteger("TavloraConnection\\APIServerPort"), 9944);
+    QTest::keyClicks(user, "clerk");
+    QTest::keyClicks(password, "s3cret!");
+    EXPECT_TRUE(NewApplicationSettings()->GetAsString("TavloraConnection\\PasswordHex").empty());
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(NewApplicationSettings()->GetAsString("TavloraConnection\\PasswordHex"),
+              EncryptPassword("s3cret!", kDefaultPasswordKey));
+    EXPECT_TRUE(frame->TavFrame()->IsComplete());
+  }
+  auto frame = Open();
+  EXPECT_EQ(Find<QLineEdit>(frame.get(), "APIServerEdit")->text(), "payroll.example.com:9944");
+  EXPECT_EQ(Find<QLineEdit>(frame.get(), "UserNameEdit")->text(), "clerk");
+  auto password = Find<TPasswordEdit>(frame.get(), "PasswordEdit");
+  EXPECT_EQ(password->text(), QString(7, ' '));  // the real password is not the window text
+  EXPECT_EQ(password->Password(), "s3cret!");
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(Find<QCheckBox>(frame.get(), "cbSavePassword")->isChecked());
+  // The settings file is the user's alone.
+  EXPECT_EQ(std::filesystem::status(SettingsFile()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(FrameTest, AnAddressWithoutAPortNumberIsNotSavedAndEachChangeIsLogged) {
+  auto frame = Open();
+  auto address = Find<QLineEdit>(frame.get(), "APIServerEdit");
+  QTest::keyClicks(address, "host");
+  const size_t rowsBefore = Rows(*frame).size();
+  QTest::keyClicks(address, ":");  // "host:" has no port number
+  QTest::keyClicks(address, "x");  // nor has "host:x"
+  const std::vector<std::string> rows = Rows(*frame);
+  ASSERT_EQ(rows.size(), rowsBefore + 2);
+  EXPECT_EQ(rows[rowsBefore], "'' is not a valid integer value");
+  EXPECT_EQ(rows[rowsBefore + 1], "'x' is not a valid integer value");
+  EXPECT_EQ(NewApplicationSettings()->GetAsString("TavloraConnection\\APIServerAddress"), "host");
+  QTest::keyClick(address, Qt::Key_Backspace);
+  QTest::keyClicks(address, "9950");
+  EXPECT_EQ(NewApplicationSettings()->GetAsInteger("TavloraConnection\\APIServerPort"), 9950);
+  EXPECT_TRUE(Errors().empty());  // logged, not shown in a box
+}
+
+TEST_F(FrameTest, TheAddressHelpShowsItsText) {
+  auto frame = Open();
+  frame->PageControl()->setCurrentIndex(0);
+  QTest::mouseClick(Find<QToolButton>(frame.get(), "SpeedButton1"), Qt::LeftButton);
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs->shown[0].kind, TScriptedDialogs::Shown::Information);
+  EXPECT_EQ(dialogs->shown[0].text, APIServerAddressHelpText());
+}
+
+TEST_F(FrameTest, ConnectionFrameReadsItsControlsByTheCoreRules) {
+  TTavAPIConnectionParamFrm frame;
+  struct Case {
+    const char* address;
+    const char* user;
+    const char* password;
+    bool complete;
+  } cases[] = {
+      {"server", "u", "p", true},     {" server:9944 ", "u", "p", true}, {"a:b:c", "u", "p", false},
+      {"   ", "u", "p", false},       {"server", "  ", "p", false},      {"server", "u", "", false},
+      {"server", "u", " ", true},  // a blank password is a password
+  };
+  for (const Case& c : cases) {
+    Find<QLineEdit>(&frame, "APIServerEdit")->setText(c.address);
+    Find<QLineEdit>(&frame, "UserNameEdit")->setText(c.user);
+    Find<TPasswordEdit>(&frame, "PasswordEdit")->setText(c.password);
+    EXPECT_EQ(frame.IsComplete(), c.complete) << c.address << "/" << c.user << "/" << c.password;
+  }
+  TTavAPIConnectionParam params;
+  params.APIServerAddress = "host";
+  params.APIServerPort = 9943;
+  params.Username = "clerk";
+  params.Password = "pw";
+  frame.SetParams(params);
+  EXPECT_EQ(Find<QLineEdit>(&frame, "APIServerEdit")->text(), "host");  // the default port is not shown
+  Find<QLineEdit>(&frame, "APIServerEdit")->setText(" host:1234 ");
+  TTavAPIConnectionParam read = frame.GetParams();
+  EXPECT_EQ(read.APIServerAddress, "host");
+  EXPECT_EQ(read.APIServerPort, 1234);
+  EXPECT_EQ(read.Password, "pw");
+  // The operator replaces the password.
+  auto password = Find<TPasswordEdit>(&frame, "PasswordEdit");
+  password->selectAll();
+  QTest::keyClicks(password, "new");
+  EXPECT_EQ(frame.GetParams().Password, "new");
+}
+
+}  // namespace
+}  // namespace tai
