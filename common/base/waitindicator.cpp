@@ -72,7 +72,23 @@ void TWaitIndicatorProxy::SetIndicator(IWaitIndicatorPtr indicator) {
 
 void TWaitProgressIndicator::StartProgress(const std::string& format, int max) {
   progress_->StartProgress(format, max);
-  wait_->StartWait(format);
+  wait_->StartWait(ProgressWaitMessage(format));
+}
+
+std::string ProgressWaitMessage(const std::string& format) {
+  std::string message;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      message += format[i];
+    } else if (i + 1 < format.size() && format[i + 1] == '%') {
+      message += '%';
+      ++i;
+    } else {
+      break;
+    }
+  }
+  while (!message.empty() && (message.back() == ' ' || message.back() == ':')) message.pop_back();
+  return message.empty() ? "Please wait" : message;
 }
 
 void TWaitProgressIndicator::EndProgress() {

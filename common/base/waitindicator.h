@@ -87,8 +87,9 @@ class TWaitIndicatorProxy : public IWaitIndicator, public IWaitIndicatorProxy {
   IWaitIndicatorPtr indicator_;
 };
 
-// A progress indicator that also opens a wait (with the format as its
-// message) for as long as the progress runs.
+// A progress indicator that also opens a wait for as long as the progress
+// runs. The wait cannot show the numbers, so its message is the format's
+// text before its first placeholder (see ProgressWaitMessage).
 class TWaitProgressIndicator : public IProgressIndicator {
  public:
   TWaitProgressIndicator(std::shared_ptr<IProgressIndicator> progress, IWaitIndicatorPtr wait)
@@ -101,6 +102,11 @@ class TWaitProgressIndicator : public IProgressIndicator {
   std::shared_ptr<IProgressIndicator> progress_;
   IWaitIndicatorPtr wait_;
 };
+
+// The wait message of a progress format: the text before the first
+// placeholder ("%%" is a percent sign, not a placeholder), without trailing
+// blanks and colons; "Please wait" when that leaves nothing.
+std::string ProgressWaitMessage(const std::string& format);
 
 // What a progress panel shows for Position of Max on a panel of a width:
 // the percentage and the width of the filled bar (integer division,

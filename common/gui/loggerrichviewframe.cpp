@@ -78,7 +78,7 @@ void TLoggerRichViewFrame::MessageAdded(const TLogState& state) {
   // Follow the newest row when the list showed the end before it came.
   const QScrollBar* bar = ui_->lvMessages->verticalScrollBar();
   const bool atEnd = bar->value() >= bar->maximum();
-  model_->Append(std::move(item), CopyStateForView(state));
+  model_->Append(std::move(item), state);
   if (atEnd && !scrollPending_) {
     scrollPending_ = true;
     QTimer::singleShot(0, this, [this] { ScrollToNewest(); });
@@ -106,7 +106,7 @@ void TLoggerRichViewFrame::ShowSelected() {
   ui_->mmContext->clear();
   const QModelIndexList rows = ui_->lvMessages->selectionModel()->selectedRows();
   if (rows.isEmpty()) return;
-  const TLogState& state = model_->StateAt(rows.front().row());
+  const TLogState state = model_->StateAt(rows.front().row());
   if (const TLogMessage* message = LastMessage(state)) ui_->mmDetails->setPlainText(MemoText(LogDetailsText(*message)));
   ui_->mmContext->setPlainText(MemoText(LogContextText(state)));
   ui_->mmDetails->moveCursor(QTextCursor::Start);

@@ -38,10 +38,10 @@ void TLogMessageModel::SetColumns(const QStringList& titles, int imageColumn) {
   endResetModel();
 }
 
-void TLogMessageModel::Append(TLogListItem item, TLogState state) {
+void TLogMessageModel::Append(TLogListItem item, const TLogState& state) {
   const int row = static_cast<int>(rows_.size());
   beginInsertRows({}, row, row);
-  rows_.push_back(Row{std::move(item), std::move(state)});
+  rows_.push_back(Row{std::move(item), snapshots_.Take(state)});
   endInsertRows();
 }
 

@@ -1,5 +1,5 @@
 // The rows of the log list: one per message for the operator, each with its
-// image, its column texts and the copy of the logger's state at the moment
+// image, its column texts and a snapshot of the logger's state at the moment
 // it was logged (read by the Details and Context panes). Values are read
 // only when the view asks for them; there is no item object per row.
 #pragma once
@@ -12,7 +12,7 @@
 #include <QIcon>
 #include <QStringList>
 
-#include "common/logging/logstate.h"
+#include "common/logging/logviewtext.h"
 
 namespace tai {
 
@@ -36,9 +36,11 @@ class TLogMessageModel : public QAbstractTableModel {
   void SetColumns(const QStringList& titles, int imageColumn = 0);
   int ImageColumn() const { return imageColumn_; }
 
-  void Append(TLogListItem item, TLogState state);
+  // Adds a row for the message just logged in the state.
+  void Append(TLogListItem item, const TLogState& state);
   const TLogListItem& ItemAt(int row) const { return rows_[static_cast<size_t>(row)].item; }
-  const TLogState& StateAt(int row) const { return rows_[static_cast<size_t>(row)].state; }
+  // The state at the moment the row's message was logged.
+  TLogState StateAt(int row) const { return rows_[static_cast<size_t>(row)].snapshot.State(); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -48,9 +50,10 @@ class TLogMessageModel : public QAbstractTableModel {
  private:
   struct Row {
     TLogListItem item;
-    TLogState state;
+    TLogSnapshot snapshot;
   };
   std::vector<Row> rows_;
+  TLogSnapshotTaker snapshots_;
   QStringList titles_;
   int imageColumn_ = 0;
   std::array<QIcon, 3> icons_;

@@ -1,22 +1,42 @@
 #include "common/logging/logviewtext.h"
 
+#include <algorithm>
+
 #include "common/base/exceptions.h"
 #include "common/base/strutils.h"
 #include "common/logging/logwriters.h"
 
 namespace tai {
 
-TLogState CopyStateForView(const TLogState& state) {
-  TLogState copy;
-  copy.Blocks.reserve(state.Blocks.size());
-  for (const TLogBlock& block : state.Blocks) {
-    TLogBlock& target = copy.Blocks.emplace_back();
-    target.Name = block.Name;
-    target.Context = block.Context;
+TLogState TLogSnapshot::State() const {
+  TLogState state;
+  state.Blocks.reserve(Blocks.size());
+  for (const auto& block : Blocks) state.Blocks.push_back(*block);
+  if (!state.Blocks.empty()) state.Blocks.back().Messages.push_back(Message);
+  return state;
+}
+
+TLogSnapshot TLogSnapshotTaker::Take(const TLogState& state) {
+  TLogSnapshot snapshot;
+  snapshot.Blocks.reserve(state.Blocks.size());
+  for (size_t i = 0; i < state.Blocks.size(); ++i) {
+    const TLogBlock& block = state.Blocks[i];
+    if (i < last_.size() && last_[i]->Name == block.Name && last_[i]->Context.size() == block.Context.size() &&
+        std::equal(block.Context.begin(), block.Context.end(), last_[i]->Context.begin(),
+                   [](const TLogBlockContextItem& a, const TLogBlockContextItem& b) {
+                     return a.Tag == b.Tag && a.Value == b.Value;
+                   })) {
+      snapshot.Blocks.push_back(last_[i]);
+    } else {
+      auto copy = std::make_shared<TLogBlock>();
+      copy->Name = block.Name;
+      copy->Context = block.Context;
+      snapshot.Blocks.push_back(std::move(copy));
+    }
   }
-  if (!state.Blocks.empty() && !state.Blocks.back().Messages.empty())
-    copy.Blocks.back().Messages.push_back(state.Blocks.back().Messages.back());
-  return copy;
+  if (const TLogMessage* message = LastMessage(state)) snapshot.Message = *message;
+  last_ = snapshot.Blocks;
+  return snapshot;
 }
 
 const TLogMessage* LastMessage(const TLogState& state) {

@@ -3,19 +3,37 @@
 // lookups of the employee columns. Needs no display.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/logging/logstate.h"
 
 namespace tai {
 
-// The copy a list row keeps of the state at the moment a message was
-// logged: every open block with its name and context items, and of the
-// messages only the one just logged (the last of the current block). The
-// panes read nothing else, and a row must not copy every earlier message
-// of its blocks.
-TLogState CopyStateForView(const TLogState& state);
+// What a list row keeps of the state at the moment a message was logged:
+// every open block with its name and context items, and the message. The
+// blocks are shared with the row before wherever they are unchanged, so a
+// long run of messages in the same blocks costs one copy of them.
+struct TLogSnapshot {
+  std::vector<std::shared_ptr<const TLogBlock>> Blocks;  // names and items only
+  TLogMessage Message;
+
+  // The state as it was: the blocks, the message the last of the current one.
+  TLogState State() const;
+};
+
+// Takes the snapshots of a sequence of messages, sharing unchanged blocks.
+class TLogSnapshotTaker {
+ public:
+  // The snapshot of a state whose current block holds the message just
+  // logged (none when it holds none).
+  TLogSnapshot Take(const TLogState& state);
+
+ private:
+  std::vector<std::shared_ptr<const TLogBlock>> last_;
+};
 
 // The message just logged: the last of the current block (none when the
 // current block has no message).

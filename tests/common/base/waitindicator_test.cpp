@@ -88,7 +88,18 @@ TEST(WaitProgressIndicator, OpensAWaitForTheProgress) {
   indicator.SetProgress(5);
   indicator.EndProgress();
   EXPECT_EQ(progress->log, (std::vector<std::string>{"%d of %d (%d%%)/20", "5", "end"}));
-  EXPECT_EQ(log, (std::vector<std::string>{"w start %d of %d (%d%%)", "w end"}));
+  // The wait cannot show the numbers: its message is the format's text
+  // before the first placeholder.
+  EXPECT_EQ(log, (std::vector<std::string>{"w start Please wait", "w end"}));
+}
+
+TEST(WaitProgressIndicator, TheWaitMessageIsTheFormatsTextBeforeItsNumbers) {
+  EXPECT_EQ(ProgressWaitMessage("Importing timeclock data: %d of %d"), "Importing timeclock data");
+  EXPECT_EQ(ProgressWaitMessage("Converting record %d of %d (%d%%)"), "Converting record");
+  EXPECT_EQ(ProgressWaitMessage("100%% done, %d left"), "100% done,");
+  EXPECT_EQ(ProgressWaitMessage("Packing log files"), "Packing log files");
+  EXPECT_EQ(ProgressWaitMessage("%d of %d"), "Please wait");
+  EXPECT_EQ(ProgressWaitMessage(""), "Please wait");
 }
 
 TEST(StreamWaitIndicator, WritesEachMessageIndentedByNesting) {

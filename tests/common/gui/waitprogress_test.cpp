@@ -83,7 +83,7 @@ TEST_F(ProgressTest, FiveOfTwentyFillsAQuarterAndShowsTheNumbers) {
   progress.StartProgress("Converting record %d of %d (%d%%)", 20);
   // A progress is a wait too.
   ASSERT_NE(frame->LargeWaitIndicator().Form(), nullptr);
-  EXPECT_EQ(frame->LargeWaitIndicator().Form()->Message()->text(), "Converting record %d of %d (%d%%)");
+  EXPECT_EQ(frame->LargeWaitIndicator().Form()->Message()->text(), "Converting record");
   progress.SetProgress(5);
   const QImage image = Panel();
   const int quarter = image.width() / 4;

@@ -36,18 +36,40 @@ TEST(LogViewText, DetailsPane) {
             "Failed\r\n\r\nline 1\r\nline 2");
 }
 
-TEST(LogViewText, TheRowCopyKeepsBlocksAndItemsAndOnlyTheMessageJustLogged) {
+TEST(LogViewText, SnapshotsKeepBlocksItemsAndTheMessageAndShareUnchangedBlocks) {
   TLogState state = State({Block("R", {{"a", "1"}}), Block("A")});
   for (int i = 0; i < 3; ++i) state.Blocks[0].Messages.push_back({TLogMessageKind::lmEvent, "old", ""});
   state.Blocks[1].Messages.push_back({TLogMessageKind::lmEvent, "earlier", ""});
   state.Blocks[1].Messages.push_back({TLogMessageKind::lmWarning, "now", "d"});
-  TLogState copy = CopyStateForView(state);
+  TLogSnapshotTaker taker;
+  const TLogSnapshot first = taker.Take(state);
+  TLogState copy = first.State();
   ASSERT_EQ(copy.Blocks.size(), 2u);
   EXPECT_EQ(copy.Blocks[0].Context.size(), 1u);
-  EXPECT_TRUE(copy.Blocks[0].Messages.empty());
+  EXPECT_TRUE(copy.Blocks[0].Messages.empty());  // earlier messages are not copied
   ASSERT_EQ(copy.Blocks[1].Messages.size(), 1u);
   EXPECT_EQ(LastMessage(copy)->Text, "now");
+  EXPECT_EQ(LastMessage(copy)->Details, "d");
   EXPECT_EQ(LogContextText(copy), LogContextText(state));
+
+  // The next message in the same blocks shares them; a changed block is
+  // copied anew and the earlier snapshot keeps what it saw.
+  state.Blocks[1].Messages.push_back({TLogMessageKind::lmEvent, "next", ""});
+  const TLogSnapshot second = taker.Take(state);
+  EXPECT_EQ(second.Blocks[0], first.Blocks[0]);
+  EXPECT_EQ(second.Blocks[1], first.Blocks[1]);
+  state.Blocks[1].Context.push_back(TLogBlockContextItem{"17", "Employee Code"});
+  state.Blocks[1].Messages.push_back({TLogMessageKind::lmEvent, "third", ""});
+  const TLogSnapshot third = taker.Take(state);
+  EXPECT_EQ(third.Blocks[0], first.Blocks[0]);
+  EXPECT_NE(third.Blocks[1], first.Blocks[1]);
+  EXPECT_EQ(first.State().Blocks[1].Context.size(), 0u);
+  EXPECT_EQ(third.State().Blocks[1].Context.size(), 1u);
+  // A block of the same name and items opened anew reads the same either way.
+  state.Blocks.pop_back();
+  state.Blocks.push_back(Block("A"));
+  state.Blocks[1].Messages.push_back({TLogMessageKind::lmEvent, "fourth", ""});
+  EXPECT_EQ(LogContextText(taker.Take(state).State()), "R:\r\n  a: 1\r\n\r\nA:");
 }
 
 TEST(LogViewText, ContextLookupTakesTheOutermostEarliestItemAndRefusesDifferentValues) {

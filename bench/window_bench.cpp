@@ -1,0 +1,116 @@
+// The window: starting the application frame (construct, show, first paint,
+// offscreen) beside a bare QMainWindow with a QTabWidget of the same three
+// pages; and 50,000 warnings logged with the log list attached beside the
+// same logging without it.
+//
+//   build/bench/bench_window   (QT_QPA_PLATFORM=offscreen is set when unset)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "bench/programlogging.h"
+#include "common/base/kwsettingsqt.h"
+#include "common/base/redirection.h"
+#include "common/gui/application.h"
+#include "common/gui/loggerrichviewframe.h"
+#include "common/gui/tavapiclientmainfm.h"
+
+namespace {
+
+using namespace tai;
+
+constexpr int kWarnings = 50000;
+
+struct Scratch {
+  QTemporaryDir dir;
+  std::string red = dir.filePath("bench.red").toStdString();
+  Scratch() {
+    SetUserSettingsDirectory(dir.filePath("config").toStdString());
+    std::ofstream(red) << "[Directories]\nLogArchives=%ThisDir%/archives\n[Filenames]\nLog=%ThisDir%/user.log\n";
+  }
+  TRedirectionProvider Redirection() const {
+    return [file = red] { return std::shared_ptr<IRedirection>(KwCreate<TRedirectionFile>(file)); };
+  }
+};
+
+// Shows the window and paints it once, as its first appearance does.
+void ShowAndPaint(QWidget& window) {
+  window.show();
+  QCoreApplication::processEvents();
+  window.repaint();
+}
+
+void BM_StartFrame(benchmark::State& state) {
+  Scratch scratch;
+  for (auto _ : state) {
+    TTavAPIClientMainFm frame({}, scratch.Redirection());
+    ShowAndPaint(frame);
+  }
+}
+BENCHMARK(BM_StartFrame)->Unit(benchmark::kMillisecond);
+
+void BM_StartBareMainWindow(benchmark::State& state) {
+  for (auto _ : state) {
+    QMainWindow window;
+    auto pages = new QTabWidget(&window);
+    pages->addTab(new QWidget, "Connection settings");
+    pages->addTab(new QWidget, "Import/Export");
+    pages->addTab(new QWidget, "Log");
+    window.setCentralWidget(pages);
+    window.setStatusBar(new QStatusBar);
+    window.setMinimumSize(800, 550);
+    ShowAndPaint(window);
+  }
+}
+BENCHMARK(BM_StartBareMainWindow)->Unit(benchmark::kMillisecond);
+
+void LogWarnings(ICommonLogger& log) {
+  LogBlock block(log, "Converting Aloha records");
+  log.LogContextItem("Component", "Aloha conversion");
+  log.LogContextItem("File", "extpay.101");
+  for (int i = 0; i < kWarnings; ++i) log.LogWarningFmt("Employee %d has no pay rate for job %d", {1000 + i, i % 40});
+}
+
+void BM_LogWarnings(benchmark::State& state) {
+  for (auto _ : state) {
+    bench::ProgramLogging logging;
+    LogWarnings(logging.Logger());
+  }
+}
+BENCHMARK(BM_LogWarnings)->Unit(benchmark::kMillisecond);
+
+void BM_LogWarningsWithTheLogList(benchmark::State& state) {
+  for (auto _ : state) {
+    TLoggerRichViewFrame view;
+    view.resize(800, 400);
+    view.show();
+    bench::ProgramLogging logging;
+    ScopedEventSink list(logging.keeper.StatefulLogger(), view.EventSink());
+    LogWarnings(logging.Logger());
+    QCoreApplication::processEvents();  // the list shows the end
+  }
+}
+BENCHMARK(BM_LogWarningsWithTheLogList)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplication application(argc, argv);
+  {
+    // Loads the fonts and the style once, before either side is measured.
+    QMainWindow warmUp;
+    warmUp.setCentralWidget(new QLineEdit("warm up"));
+    ShowAndPaint(warmUp);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
