@@ -9,6 +9,7 @@
 namespace tai {
 
 TStatusPanel::TStatusPanel(QWidget* parent) : QWidget(parent) {
+  setAccessibleName(QStringLiteral("Progress"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setMinimumHeight(fontMetrics().height() + 4);
 }
@@ -80,7 +81,10 @@ void TStatusBarProgressIndicator::EndProgress() {
     format_.clear();
     position_ = 0;
     max_ = 0;
-    if (panel_) panel_->DrawHandler = savedDrawHandler_;
+    if (panel_) {
+      panel_->DrawHandler = savedDrawHandler_;
+      panel_->setAccessibleDescription({});
+    }
     savedDrawHandler_ = nullptr;
     if (statusBar_) statusBar_->repaint();
   } catch (...) {
@@ -88,6 +92,9 @@ void TStatusBarProgressIndicator::EndProgress() {
 }
 
 void TStatusBarProgressIndicator::Refresh() {
+  // What the bar shows, for screen readers too.
+  if (panel_ && !format_.empty())
+    panel_->setAccessibleDescription(QString::fromStdString(ProgressDrawing(format_, position_, max_, 0).Text));
   if (statusBar_) statusBar_->repaint();
   PumpPaintMessages();
 }

@@ -1,5 +1,8 @@
 // The application frame offscreen: start-up, the caption, the connection
 // settings page and its storage.
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -196,6 +199,57 @@ TEST_F(FrameTest, ConnectionFrameReadsItsControlsByTheCoreRules) {
   password->selectAll();
   QTest::keyClicks(password, "new");
   EXPECT_EQ(frame.GetParams().Password, "new");
+}
+
+}  // namespace
+}  // namespace tai
+
+namespace tai {
+namespace {
+
+TEST_F(FrameTest, EveryControlHasAnAccessibleName) {
+  auto frame = Open();
+  int controls = 0;
+  for (QWidget* widget : frame->findChildren<QWidget*>()) {
+    if (widget->focusPolicy() == Qt::NoFocus) continue;
+    if (qobject_cast<QAbstractScrollArea*>(widget->parentWidget())) continue;  // a viewport speaks through its view
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    ++controls;
+  }
+  EXPECT_GE(controls, 10);
+}
+
+TEST_F(FrameTest, TheConnectionPageWorksFromTheKeyboard) {
+  auto frame = Open();
+  QApplication::setActiveWindow(frame.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  // Ctrl+Tab goes back round to the first page; its controls follow in order.
+  frame->PageControl()->setFocus();
+  QTest::keyClick(frame->PageControl(), Qt::Key_Tab, Qt::ControlModifier);
+  QTest::keyClick(frame->PageControl(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(frame->PageControl()->currentWidget(), frame->ConnectionPage());
+  auto address = Find<QLineEdit>(frame.get(), "APIServerEdit");
+  address->setFocus();
+  QTest::keyClicks(address, "server");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "SpeedButton1");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "UserNameEdit");
+  QTest::keyClicks(QApplication::focusWidget(), "clerk");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "PasswordEdit");
+  QTest::keyClicks(QApplication::focusWidget(), "pw");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "cbSavePassword");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_TRUE(Find<QCheckBox>(frame.get(), "cbSavePassword")->isChecked());
+  EXPECT_TRUE(frame->TavFrame()->IsComplete());
+  // The labels' mnemonics reach their edits.
+  QTest::keyClick(frame.get(), Qt::Key_U, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "UserNameEdit");
 }
 
 }  // namespace
