@@ -200,8 +200,9 @@ void TField::SetValue(const Variant& value) {
   dataSet_.Notify(TDataEvent::RecordChange, this);
 }
 
-std::string TField::AsString() const {
-  const Variant v = Value();
+std::string TField::AsString() const { return DisplayText(Value()); }
+
+std::string TField::DisplayText(const Variant& v) const {
   if (!v.HasValue()) return std::string();
   if (def_.DataType == TFieldType::ftDate) return DateToStr(v.AsFloat());
   return v.AsString();
@@ -882,6 +883,33 @@ void TDataSet::SetRecNo(int recNo) {
   if (recNo < 1 || recNo > static_cast<int>(view_.size())) return;
   eof_ = bof_ = false;
   SetCurrent(view_[recNo - 1]);
+}
+
+Variant TDataSet::ViewValue(int position, int fieldIndex) const {
+  if (!Active() || position < 0 || fieldIndex < 0 || fieldIndex >= FieldCount()) return Variant::Null();
+  EnsureView();
+  const size_t pos = static_cast<size_t>(position);
+  if (pos < view_.size()) {
+    const Row* row = view_[pos];
+    if (state_ == TDataSetState::dsEdit && row == editRow_) return editBuffer_[static_cast<size_t>(fieldIndex)];
+    return row->values[static_cast<size_t>(fieldIndex)];
+  }
+  if (pos == view_.size() && state_ == TDataSetState::dsInsert) return editBuffer_[static_cast<size_t>(fieldIndex)];
+  return Variant::Null();
+}
+
+TBookmark TDataSet::ViewBookmark(int position) const {
+  if (!Active() || position < 0) return 0;
+  EnsureView();
+  return static_cast<size_t>(position) < view_.size() ? view_[static_cast<size_t>(position)]->id : 0;
+}
+
+int TDataSet::ViewPosition(TBookmark bookmark) const {
+  if (!Active() || bookmark == 0) return -1;
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), bookmark,
+                             [](const Row* r, TBookmark id) { return r->id < id; });
+  if (it == rows_.end() || (*it)->id != bookmark || !RowVisibleNow(*it)) return -1;
+  return static_cast<int>((*it)->viewPos);
 }
 
 TBookmark TDataSet::GetBookmark() const {

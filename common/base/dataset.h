@@ -107,6 +107,9 @@ class TField {
   // short date format, date-times as DateTimeToStr, numbers in the general
   // format.
   std::string AsString() const;
+  // The same text for a value of this field taken from elsewhere (a row
+  // that is not the active one).
+  std::string DisplayText(const Variant& value) const;
   int64_t AsInteger() const;
   double AsFloat() const;
   bool AsBoolean() const;
@@ -240,6 +243,15 @@ class TDataSet {
   TBookmark GetBookmark() const;
   void GotoBookmark(TBookmark bookmark);  // EDatabaseError when gone or hidden
   bool BookmarkValid(TBookmark bookmark) const;
+
+  // --- rows in view by position, for views such as grids -----------------
+  // None of these moves the cursor. Positions are 0-based in the view (the
+  // filter and master range applied, in order); the row being edited reads
+  // as its edit buffer, and a row being inserted follows the view's rows at
+  // position RecordCount().
+  Variant ViewValue(int position, int fieldIndex) const;  // Null when there is no such row
+  TBookmark ViewBookmark(int position) const;             // 0 when there is no such row
+  int ViewPosition(TBookmark bookmark) const;             // -1 when not in view
 
   // --- search ------------------------------------------------------------
   // Moves to the first row in view whose key fields equal the values

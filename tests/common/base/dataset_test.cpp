@@ -498,3 +498,47 @@ TEST(DataSet, TextThatIsNotAPacketLeavesTheDataSetAlone) {
 
 }  // namespace
 }  // namespace tai
+
+namespace tai {
+namespace {
+
+TEST(DataSet, RowsInViewByPositionWithoutMovingTheCursor) {
+  TDataSet ds;
+  MakeCompanies(ds);
+  ds.SetIndexFieldNames("NAME");
+  ds.SetFilter("ACTIVE = True");
+  ds.SetFiltered(true);
+  ds.Locate("CO_NBR", 20);
+  const int name = ds.FieldByName("NAME").Index();
+  EXPECT_EQ(ds.ViewValue(0, name).AsString(), "Anchor Bar");
+  EXPECT_EQ(ds.ViewValue(2, name).AsString(), "Heron Grill");
+  EXPECT_TRUE(ds.ViewValue(3, name).IsNull());  // past the end
+  EXPECT_TRUE(ds.ViewValue(-1, name).IsNull());
+  EXPECT_TRUE(ds.ViewValue(0, 99).IsNull());
+  EXPECT_EQ(ds.FieldByName("CO_NBR").AsInteger(), 20);  // the cursor stayed
+  const TBookmark blueFin = ds.ViewBookmark(1);
+  EXPECT_EQ(blueFin, ds.GetBookmark());
+  EXPECT_EQ(ds.ViewPosition(blueFin), 1);
+  EXPECT_EQ(ds.ViewBookmark(9), 0u);
+  // A filtered-out row has no position.
+  ds.SetFiltered(false);
+  const TBookmark zeta = ds.ViewBookmark(4);
+  ds.SetFiltered(true);
+  EXPECT_EQ(ds.ViewPosition(zeta), -1);
+  // The row being edited reads as its edit buffer; a row being inserted
+  // follows the rows in view.
+  ds.Locate("CO_NBR", 20);
+  ds.Edit();
+  ds.FieldByName("NAME").SetValue("Blue Fin Bar");
+  EXPECT_EQ(ds.ViewValue(1, name).AsString(), "Blue Fin Bar");
+  ds.Cancel();
+  EXPECT_EQ(ds.ViewValue(1, name).AsString(), "Blue Fin");
+  ds.Append();
+  ds.FieldByName("NAME").SetValue("New");
+  EXPECT_EQ(ds.ViewValue(3, name).AsString(), "New");
+  ds.Cancel();
+  EXPECT_EQ(ds.FieldByName("NAME").DisplayText(Variant::Null()), "");
+}
+
+}  // namespace
+}  // namespace tai

@@ -1,0 +1,188 @@
+#include "common/gui/binderfrm.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QResizeEvent>
+
+#include "common/base/dialogs.h"
+#include "common/binder/bindercolumns.h"
+#include "common/binder/keypairlist.h"
+#include "common/gui/errorboundary.h"
+#include "common/gui/redbgrid.h"
+#include "ui_binderfrm.h"
+
+namespace tai {
+
+namespace {
+
+constexpr int kButtonWidth = 91;
+constexpr int kButtonHeight = 25;
+
+// A grid's name for screen readers: its caption, or what it holds.
+void NameGrid(TReDBGrid* grid, const QString& caption, const char* fallback) {
+  grid->setAccessibleName(caption.isEmpty() ? QString::fromLatin1(fallback) : caption);
+}
+
+}  // namespace
+
+class TBinderFrm::TVisualBinder : public IVisualBinder {
+ public:
+  explicit TVisualBinder(TBinderFrm* frame) : frame_(frame) {}
+  void SetBinder(std::shared_ptr<IBinder> binder, std::shared_ptr<IAutoMapper> autoMapper) override {
+    if (frame_) frame_->SetBinder(std::move(binder), std::move(autoMapper));
+  }
+  std::shared_ptr<IBinder> GetBinder() const override { return frame_ ? frame_->GetBinder() : nullptr; }
+  void Detach() { frame_ = nullptr; }
+
+ private:
+  TBinderFrm* frame_;
+};
+
+TBinderFrm::TBinderFrm(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TBinderFrm>()), visualBinder_(std::make_shared<TVisualBinder>(this)) {
+  ui_->setupUi(this);
+  const std::pair<QToolButton*, QAction*> buttons[] = {
+      {ui_->btnAdd, ui_->AddMatch}, {ui_->btnRemove, ui_->RemoveMatch}, {ui_->btnRemoveAll, ui_->RemoveAllMatches}};
+  for (const auto& [button, action] : buttons) {
+    button->setDefaultAction(action);
+    button->setFixedSize(kButtonWidth, kButtonHeight);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addAction(action);
+  }
+  for (TReDBGrid* grid : {ui_->dgLeft, ui_->dgRight, ui_->dgBottom}) {
+    grid->SetFilterDlg(false);  // the built-in filter dialog is off in the binder view
+    grid->setAlternatingRowColors(true);
+    QPalette palette = grid->palette();
+    palette.setColor(QPalette::AlternateBase, QColor(255, 251, 240));  // cream
+    grid->setPalette(palette);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    connect(grid, &TReDBGrid::DataChanged, this, &TBinderFrm::UpdateActions);
+  }
+  ui_->dgLeft->SetDataSource(&dsLeft_);
+  ui_->dgRight->SetDataSource(&dsRight_);
+  ui_->dgBottom->SetDataSource(&dsBottom_);
+
+  connect(ui_->AddMatch, &QAction::triggered, this, [this] { RunGuarded([this] { AddMatches(); }); });
+  connect(ui_->RemoveMatch, &QAction::triggered, this, [this] { RunGuarded([this] { RemoveMatch(); }); });
+  connect(ui_->RemoveAllMatches, &QAction::triggered, this, [this] { RunGuarded([this] { RemoveAllMatches(); }); });
+  connect(ui_->dgBottom, &QAbstractItemView::doubleClicked, this, [this] { RunGuarded([this] { ToggleFlag(); }); });
+  connect(&ui_->dgLeft->Model(), &TDataSetModel::CurrentRowMoved, this,
+          [this] { RunGuarded([this] { AutoPosition(); }); });
+  connect(ui_->dgLeft, &QAbstractItemView::pressed, this, [this] { RunGuarded([this] { AutoPosition(); }); });
+  SetBinder(nullptr, nullptr);
+}
+
+TBinderFrm::~TBinderFrm() {
+  visualBinder_->Detach();
+  // The grids let go of the data sources before these go.
+  for (TReDBGrid* grid : {ui_->dgLeft, ui_->dgRight, ui_->dgBottom}) grid->SetDataSource(nullptr);
+}
+
+std::shared_ptr<IVisualBinder> TBinderFrm::VisualBinder() const { return visualBinder_; }
+
+TReDBGrid* TBinderFrm::LeftGrid() const { return ui_->dgLeft; }
+TReDBGrid* TBinderFrm::RightGrid() const { return ui_->dgRight; }
+TReDBGrid* TBinderFrm::MatchGrid() const { return ui_->dgBottom; }
+QAction* TBinderFrm::AddAction() const { return ui_->AddMatch; }
+QAction* TBinderFrm::RemoveAction() const { return ui_->RemoveMatch; }
+QAction* TBinderFrm::RemoveAllAction() const { return ui_->RemoveAllMatches; }
+
+void TBinderFrm::SetBinder(std::shared_ptr<IBinder> binder, std::shared_ptr<IAutoMapper> autoMapper) {
+  ui_->lblLeft->clear();
+  ui_->lblRight->clear();
+  ui_->lblBottom->clear();
+  dsLeft_.SetDataSet(nullptr);
+  dsRight_.SetDataSet(nullptr);
+  dsBottom_.SetDataSet(nullptr);
+  binder_ = std::move(binder);
+  autoMapper_ = std::move(autoMapper);
+  if (binder_) {
+    const TBindingDesc desc = binder_->GetBindingDesc();
+    ui_->lblLeft->setText(QString::fromStdString(desc.Left.Caption));
+    ui_->lblRight->setText(QString::fromStdString(desc.Right.Caption));
+    ui_->lblBottom->setText(QString::fromStdString(desc.Caption));
+    ui_->dgLeft->SetColumns(LeftGridColumns(*binder_));
+    ui_->dgRight->SetColumns(RightGridColumns(*binder_));
+    ui_->dgBottom->SetColumns(MatchGridColumns(*binder_));
+    ui_->dgBottom->Model().SetCheckBoxField(desc.FlagField, "Y;N");
+    dsLeft_.SetDataSet(&binder_->GetLeftTable());
+    dsRight_.SetDataSet(&binder_->GetRightTable());
+    dsBottom_.SetDataSet(&binder_->GetMatchTable());
+  } else {
+    for (TReDBGrid* grid : {ui_->dgLeft, ui_->dgRight, ui_->dgBottom}) grid->SetColumns({});
+  }
+  NameGrid(ui_->dgLeft, ui_->lblLeft->text(), "Codes to map");
+  NameGrid(ui_->dgRight, ui_->lblRight->text(), "Codes to map to");
+  NameGrid(ui_->dgBottom, ui_->lblBottom->text(), "Matches");
+  UpdateActions();
+}
+
+bool TBinderFrm::HasRows(const TReDBGrid* grid) {
+  const TDataSet* dataSet = grid->DataSet();
+  return dataSet && dataSet->RecordCount() > 0;
+}
+
+void TBinderFrm::UpdateActions() {
+  ui_->AddMatch->setEnabled(binder_ && HasRows(ui_->dgLeft) && HasRows(ui_->dgRight));
+  const bool hasMatches = binder_ && HasRows(ui_->dgBottom);
+  ui_->RemoveMatch->setEnabled(hasMatches);
+  ui_->RemoveAllMatches->setEnabled(hasMatches);
+}
+
+void TBinderFrm::AddMatches() {
+  UpdateActions();
+  if (!ui_->AddMatch->isEnabled()) return;
+  TKeyPairListBuilder pairs(*binder_, ui_->dgLeft->SelectedBookmarks(), ui_->dgRight->SelectedBookmarks());
+  ui_->dgLeft->ClearRowSelection();
+  ui_->dgRight->ClearRowSelection();
+  for (int i = 0; i < pairs.Count(); ++i) binder_->AddMatch(pairs.Key1(i), pairs.Key2(i));
+}
+
+void TBinderFrm::RemoveMatch() {
+  UpdateActions();
+  if (ui_->RemoveMatch->isEnabled()) binder_->RemoveMatch();
+}
+
+void TBinderFrm::RemoveAllMatches() {
+  UpdateActions();
+  if (ui_->RemoveAllMatches->isEnabled() && GetDialogs().Confirm("Remove all matches?")) binder_->RemoveAllMatches();
+}
+
+void TBinderFrm::ToggleFlag() {
+  if (!binder_) return;
+  const std::string flagField = binder_->GetBindingDesc().FlagField;
+  TDataSet& match = binder_->GetMatchTable();
+  if (flagField.empty() || match.RecordCount() == 0) return;
+  match.Edit();
+  try {
+    TField& flag = match.FieldByName(flagField);
+    flag.SetValue(flag.AsString() == "Y" ? "N" : "Y");
+    match.Post();
+  } catch (...) {
+    match.Cancel();
+    throw;
+  }
+}
+
+void TBinderFrm::AutoPosition() {
+  if (!binder_ || !autoMapper_ || !ui_->dgLeft->DataSet() || !ui_->dgRight->DataSet()) return;
+  const Variant key =
+      autoMapper_->SuggestMatch(binder_->GetLeftTable(), binder_->GetBindingDesc(), binder_->GetRightTable());
+  if (key.HasValue()) binder_->GetRightTable().Locate(binder_->GetBindingDesc().Right.KeyFields, key);
+}
+
+// The two top grids share the width; the match grid gets half of the
+// height below the buttons.
+void TBinderFrm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int width = event->size().width();
+  const int height = event->size().height();
+  const int handle = ui_->splHorizontal->handleWidth();
+  ui_->splHorizontal->setSizes({width / 2, std::max(width - width / 2 - handle, 0)});
+  const int middle = ui_->pnlMiddle->height();
+  const int bottom = middle + (height - middle) / 2;
+  ui_->splVertical->setSizes({std::max(height - bottom - ui_->splVertical->handleWidth(), 0), bottom});
+}
+
+}  // namespace tai

@@ -1,0 +1,114 @@
+#include "common/gui/lookupcombobox.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QTimer>
+
+#include "common/gui/errorboundary.h"
+
+namespace tai {
+
+TLookupComboBox::TLookupComboBox(QWidget* parent)
+    : QComboBox(parent), model_(new TDataSetModel(this)), list_(new QTableView(this)) {
+  setModel(model_);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->verticalHeader()->hide();
+  list_->horizontalHeader()->setStretchLastSection(true);
+  list_->setShowGrid(false);
+  list_->setWordWrap(false);
+  setView(list_);
+  setModelColumn(0);
+  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+  connect(model_, &TDataSetModel::CurrentRowMoved, this, [this](int row) { ShowDataSetRow(row); });
+  connect(this, &QComboBox::activated, this, [this](int row) {
+    if (awaitingChoice_) {
+      chosenRow_ = row;
+    } else {
+      // Chosen from the keyboard without the list.
+      RunGuarded([&] { MoveDataSet(row); });
+    }
+  });
+}
+
+TLookupComboBox::~TLookupComboBox() { model_->SetDataSource(nullptr); }
+
+void TLookupComboBox::SetColumns(const std::vector<TGridColumn>& columns) {
+  model_->SetColumns(columns);
+  const int charWidth = fontMetrics().averageCharWidth();
+  int total = 0;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const int width = columns[i].Width * charWidth + 12;
+    list_->horizontalHeader()->resizeSection(static_cast<int>(i), width);
+    total += width;
+  }
+  list_->setMinimumWidth(total + 24);
+}
+
+void TLookupComboBox::SetLookupSource(TDataSource* source) {
+  model_->SetDataSource(source);
+  ShowDataSetRow(model_->CurrentRow());
+}
+
+void TLookupComboBox::ShowDataSetRow(int row) {
+  following_ = true;
+  const bool blocked = blockSignals(true);
+  setCurrentIndex(row < model_->rowCount() ? row : -1);
+  blockSignals(blocked);
+  if (droppedDown_ && row >= 0) list_->setCurrentIndex(model_->index(row, 0));
+  following_ = false;
+}
+
+void TLookupComboBox::MoveDataSet(int row) {
+  TDataSet* dataSet = LookupDataSet();
+  if (!dataSet || row < 0 || row >= dataSet->RecordCount() || dataSet->RecNo() == row + 1) return;
+  dataSet->SetRecNo(row + 1);
+}
+
+void TLookupComboBox::showPopup() {
+  RunGuarded([this] {
+    if (OnDropDown) OnDropDown();
+  });
+  TDataSet* dataSet = LookupDataSet();
+  rowBeforeDropDown_ = dataSet ? dataSet->GetBookmark() : 0;
+  droppedDown_ = true;
+  QComboBox::showPopup();
+  // Moving through the open list moves the dataset.
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (droppedDown_ && !following_ && current.isValid()) RunGuarded([&] { MoveDataSet(current.row()); });
+          },
+          Qt::UniqueConnection);
+}
+
+void TLookupComboBox::hidePopup() {
+  QComboBox::hidePopup();
+  if (!droppedDown_) return;
+  droppedDown_ = false;
+  // A choice arrives (as "activated") right after the list closes; what
+  // the closing means is settled once it has.
+  awaitingChoice_ = true;
+  chosenRow_ = -1;
+  QTimer::singleShot(0, this, [this] { RunGuarded([this] { FinishDropDown(); }); });
+}
+
+void TLookupComboBox::FinishDropDown() {
+  const int chosen = chosenRow_;
+  chosenRow_ = -1;
+  awaitingChoice_ = false;
+  try {
+    TDataSet* dataSet = LookupDataSet();
+    if (dataSet && chosen >= 0) {
+      MoveDataSet(chosen);
+    } else if (dataSet && dataSet->BookmarkValid(rowBeforeDropDown_) && dataSet->GetBookmark() != rowBeforeDropDown_) {
+      dataSet->GotoBookmark(rowBeforeDropDown_);
+    }
+  } catch (...) {
+    if (OnCloseUp) OnCloseUp();
+    throw;
+  }
+  if (OnCloseUp) OnCloseUp();
+}
+
+}  // namespace tai

@@ -1,0 +1,58 @@
+// A drop-down list over a dataset that navigates it: choosing an entry
+// moves the dataset's current row, and the box shows the dataset's current
+// row. The list shows the columns given (two in the company selector).
+// While the list is open, moving through it moves the dataset too, between
+// OnDropDown and OnCloseUp; closing the list without choosing returns the
+// dataset to the row it had before.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QComboBox>
+
+#include "common/base/dataset.h"
+#include "common/gui/datasetmodel.h"
+
+class QTableView;
+
+namespace tai {
+
+class TLookupComboBox : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit TLookupComboBox(QWidget* parent = nullptr);
+  ~TLookupComboBox() override;
+
+  // The list's columns; the first is the text the box shows.
+  void SetColumns(const std::vector<TGridColumn>& columns);
+  // The data source whose dataset the box navigates (null: none).
+  void SetLookupSource(TDataSource* source);
+  TDataSet* LookupDataSet() const { return model_->DataSet(); }
+  TDataSetModel& Model() const { return *model_; }
+  QTableView* ListView() const { return list_; }
+  bool IsDroppedDown() const { return droppedDown_; }
+
+  // Before the list opens and after it has closed.
+  std::function<void()> OnDropDown;
+  std::function<void()> OnCloseUp;
+
+  void showPopup() override;
+  void hidePopup() override;
+
+ private:
+  void ShowDataSetRow(int row);
+  void MoveDataSet(int row);
+  void FinishDropDown();
+
+  TDataSetModel* model_;
+  QTableView* list_;
+  bool droppedDown_ = false;
+  bool awaitingChoice_ = false;
+  bool following_ = false;
+  int chosenRow_ = -1;
+  TBookmark rowBeforeDropDown_ = 0;
+};
+
+}  // namespace tai

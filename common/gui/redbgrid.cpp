@@ -1,0 +1,267 @@
+#include "common/gui/redbgrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "common/base/dialogs.h"
+#include "common/base/format.h"
+#include "common/gui/errorboundary.h"
+#include "common/gui/filterdialog.h"
+#include "common/gui/locatedialog.h"
+#include "common/recomp/datasethelpers.h"
+#include "common/recomp/filtertext.h"
+
+namespace tai {
+
+namespace {
+constexpr int kIndicatorWidth = 18;
+}
+
+TReDBGrid::TReDBGrid(QWidget* parent)
+    : QTableView(parent), model_(new TDataSetModel(this)), filterButton_(new QToolButton(this)) {
+  setModel(model_);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setWordWrap(true);
+  setTextElideMode(Qt::ElideRight);
+  setCornerButtonEnabled(false);
+  horizontalHeader()->setSectionsClickable(true);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  verticalHeader()->setFixedWidth(kIndicatorWidth);
+  verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  model_->SetSortable(true);
+  model_->SetBaseColour(palette().color(QPalette::Base));
+
+  filterButton_->setObjectName(QStringLiteral("FilterButton"));
+  filterButton_->setAccessibleName(QStringLiteral("Filter"));
+  filterButton_->setToolTip(QStringLiteral("Filter the rows (Ctrl+R)"));
+  filterButton_->setAutoRaise(true);
+  filterButton_->setFocusPolicy(Qt::NoFocus);
+  filterButton_->setIconSize(QSize(12, 12));
+  UpdateFilterButton();
+
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+    RunGuarded([&] { SortByColumn(section, QApplication::keyboardModifiers() & Qt::ControlModifier); });
+  });
+  connect(filterButton_, &QToolButton::clicked, this, [this] { RunGuarded([this] { ShowFilterDialog(); }); });
+  connect(model_, &TDataSetModel::CurrentRowMoved, this, [this](int row) { FollowDataSetCursor(row); });
+  connect(model_, &TDataSetModel::RowsAboutToChange, this, [this] { RememberSelection(); });
+  connect(model_, &TDataSetModel::RowsChanged, this, [this] {
+    ApplyColumnWidths();
+    RestoreSelection();
+    UpdateFilterButton();
+  });
+  connect(model_, &TDataSetModel::DataSetEvent, this, &TReDBGrid::DataChanged);
+}
+
+void TReDBGrid::SetSorting(bool sorting) {
+  sorting_ = sorting;
+  model_->SetSortable(sorting);
+}
+
+void TReDBGrid::SetFilterDlg(bool filterDlg) {
+  filterDlg_ = filterDlg;
+  UpdateFilterButton();
+  updateGeometries();
+}
+
+void TReDBGrid::SetDataSource(TDataSource* source) { model_->SetDataSource(source); }
+
+void TReDBGrid::SetColumns(const std::vector<TGridColumn>& columns) {
+  model_->SetColumns(columns);
+  ApplyColumnWidths();
+  FollowDataSetCursor(model_->CurrentRow());
+}
+
+void TReDBGrid::SetColumnLines(const std::vector<std::string>& lines) {
+  std::vector<TGridColumn> columns;
+  for (const std::string& line : lines) columns.push_back(ParseGridColumnLine(line));
+  SetColumns(columns);
+}
+
+void TReDBGrid::ApplyColumnWidths() {
+  const int charWidth = fontMetrics().averageCharWidth();
+  const std::vector<TGridColumn>& columns = model_->Columns();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const int section = static_cast<int>(i);
+    const int titleWidth = horizontalHeader()->sectionSizeHint(section);
+    const int width = columns[i].Width > 0 ? columns[i].Width * charWidth + 8 : 0;
+    horizontalHeader()->resizeSection(section, std::max(width, titleWidth));
+  }
+}
+
+std::vector<TBookmark> TReDBGrid::SelectedBookmarks() const {
+  std::vector<TBookmark> bookmarks;
+  TDataSet* dataSet = DataSet();
+  if (!dataSet || !selectionModel()) return bookmarks;
+  for (const QModelIndex& row : selectionModel()->selectedRows())
+    if (TBookmark bookmark = dataSet->ViewBookmark(row.row())) bookmarks.push_back(bookmark);
+  return bookmarks;
+}
+
+void TReDBGrid::ClearRowSelection() {
+  if (selectionModel()) selectionModel()->clearSelection();
+}
+
+void TReDBGrid::RememberSelection() { selectionBeforeChange_ = SelectedBookmarks(); }
+
+// Rows still in view stay selected; rows that went are dropped.
+void TReDBGrid::RestoreSelection() {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet || !selectionModel()) return;
+  QItemSelection selection;
+  for (TBookmark bookmark : selectionBeforeChange_) {
+    const int row = dataSet->ViewPosition(bookmark);
+    if (row >= 0 && model_->columnCount() > 0)
+      selection.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+  }
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  selectionBeforeChange_.clear();
+}
+
+void TReDBGrid::FollowDataSetCursor(int row) {
+  if (!selectionModel()) return;
+  following_ = true;
+  if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) {
+    selectionModel()->clearCurrentIndex();
+  } else {
+    const int column = std::max(currentIndex().column(), 0);
+    const QModelIndex index = model_->index(row, std::min(column, model_->columnCount() - 1));
+    if (index != currentIndex()) {
+      const auto command = selectionMode() == QAbstractItemView::SingleSelection
+                               ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                               : QItemSelectionModel::NoUpdate;
+      selectionModel()->setCurrentIndex(index, command);
+    }
+    scrollTo(index);
+  }
+  following_ = false;
+}
+
+void TReDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (following_ || !current.isValid() || current.row() == previous.row()) return;
+  RunGuarded([&] {
+    TDataSet* dataSet = DataSet();
+    if (!dataSet || current.row() >= dataSet->RecordCount()) return;
+    // Leaving a row that is being edited posts it, as moving the cursor does.
+    if (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert) dataSet->Post();
+    if (dataSet->RecNo() != current.row() + 1) dataSet->SetRecNo(current.row() + 1);
+  });
+}
+
+void TReDBGrid::SortByColumn(int column, bool keepOthers) {
+  TDataSet* dataSet = DataSet();
+  TField* field = model_->ColumnField(column);
+  if (!sorting_ || !dataSet || !field) return;
+  std::string fieldName = field->FieldName();
+  if (OnGetSortField) OnGetSortField(fieldName);
+  ToggleSort(*dataSet, fieldName, keepOthers);
+}
+
+QString TReDBGrid::RecordCountHint() const {
+  TDataSet* dataSet = DataSet();
+  if (!RecordCountHintEnabled || !dataSet) return toolTip();
+  QString hint = QString::fromStdString(Format("Record Count: %d", {dataSet->RecordCount()}));
+  if (!toolTip().trimmed().isEmpty()) hint += QStringLiteral("; ") + toolTip();
+  return hint;
+}
+
+bool TReDBGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && RecordCountHintEnabled && DataSet()) {
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), RecordCountHint(), this);
+    return true;
+  }
+  return QTableView::viewportEvent(event);
+}
+
+void TReDBGrid::keyPressEvent(QKeyEvent* event) {
+  const bool ctrlOnly = event->modifiers() == Qt::ControlModifier;
+  if (ctrlOnly && event->key() == Qt::Key_F && LocateDlg) {
+    RunGuarded([this] { ShowLocateDialog(); });
+    return;
+  }
+  if (ctrlOnly && event->key() == Qt::Key_R && filterDlg_) {
+    RunGuarded([this] { ShowFilterDialog(); });
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void TReDBGrid::updateGeometries() {
+  QTableView::updateGeometries();
+  const bool shown = filterDlg_ && verticalHeader()->isVisible();
+  filterButton_->setVisible(shown);
+  if (shown) {
+    filterButton_->setGeometry(frameWidth(), frameWidth(), verticalHeader()->width() + 1,
+                               horizontalHeader()->height() + 1);
+    filterButton_->raise();
+  }
+}
+
+void TReDBGrid::UpdateFilterButton() {
+  TDataSet* dataSet = DataSet();
+  const bool filtered = dataSet && dataSet->Filtered() && !dataSet->Filter().empty() &&
+                        dataSet->Filter().find_first_not_of(" \t") != std::string::npos;
+  filterButton_->setIcon(QIcon(filtered ? QStringLiteral(":/grid/filtered") : QStringLiteral(":/grid/filter")));
+  filterButton_->setProperty("filtered", filtered);
+  filterButton_->setAccessibleDescription(filtered ? QStringLiteral("Rows are filtered") : QString());
+}
+
+std::vector<std::string> TReDBGrid::FilterEntries() const {
+  std::vector<std::string> entries;
+  if (!model_->ColumnList().empty()) {
+    for (const TGridColumn& column : model_->ColumnList()) entries.push_back(GridColumnLine(column));
+  } else if (TDataSet* dataSet = DataSet()) {
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+      const TField& field = dataSet->Fields(i);
+      if (field.Visible()) entries.push_back(field.FieldName() + "\t\t" + field.DisplayLabel());
+    }
+  }
+  return entries;
+}
+
+void TReDBGrid::ShowFilterDialog() {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet) return;
+  if (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert) {
+    GetDialogs().Error("You have to Post or Cancel your changes first");
+    return;
+  }
+  std::string text = dataSet->Filtered() ? dataSet->Filter() : std::string();
+  if (!dataSet->IsClientDataSet()) text = FilterToDialogWildcards(text);
+  TFilterDialog dialog(FilterEntries(), *dataSet, this);
+  dialog.LoadFilter(text);
+  if (dialog.exec() != QDialog::Accepted) return;
+
+  ClearRowSelection();
+  const TBookmark before = dataSet->GetBookmark();
+  dataSet->SetFilterCaseInsensitive(true);
+  text = dialog.BuildFilter(false);
+  if (!dataSet->IsClientDataSet()) text = FilterFromDialogWildcards(text);
+  dataSet->SetFilter(text);
+  dataSet->SetFiltered(!text.empty());
+  try {
+    dataSet->GotoBookmark(before);
+  } catch (const EDatabaseError&) {
+    dataSet->First();
+  }
+  UpdateFilterButton();
+}
+
+void TReDBGrid::ShowLocateDialog() {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet) return;
+  TLocateDialog dialog(*dataSet, model_->Columns(), std::max(currentIndex().column(), 0), this);
+  dialog.exec();
+}
+
+}  // namespace tai

@@ -1,0 +1,93 @@
+// The data grid of every grid of the program: a table view over a dataset
+// (through a data source) that sorts by a click on a column title (Ctrl
+// keeps the other sort fields), shows sort arrows and paints sort columns
+// blue on yellow, tells the record count as its tooltip, locates a row
+// (Ctrl+F) and filters the rows through the filter dialog (Ctrl+R or the
+// filter button in the indicator column's title cell).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QTableView>
+
+#include "common/base/dataset.h"
+#include "common/gui/datasetmodel.h"
+#include "common/recomp/gridcolumns.h"
+
+class QToolButton;
+
+namespace tai {
+
+class TReDBGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit TReDBGrid(QWidget* parent = nullptr);
+
+  // Ctrl+F opens the locate dialog.
+  bool LocateDlg = true;
+  // The tooltip tells the record count.
+  bool RecordCountHintEnabled = true;
+  // Title clicks sort (on by default).
+  bool Sorting() const { return sorting_; }
+  void SetSorting(bool sorting);
+  // The filter button and Ctrl+R.
+  bool FilterDlg() const { return filterDlg_; }
+  void SetFilterDlg(bool filterDlg);
+  // May replace the field a title click sorts by.
+  std::function<void(std::string& fieldName)> OnGetSortField;
+
+  void SetDataSource(TDataSource* source);
+  TDataSource* DataSource() const { return model_->DataSource(); }
+  TDataSet* DataSet() const { return model_->DataSet(); }
+  TDataSetModel& Model() const { return *model_; }
+
+  // The column list (empty: every visible field); widths are in
+  // characters, 0 lets the grid choose.
+  void SetColumns(const std::vector<TGridColumn>& columns);
+  void SetColumnLines(const std::vector<std::string>& lines);
+
+  // The bookmarks of the selected rows, in selection order.
+  std::vector<TBookmark> SelectedBookmarks() const;
+  void ClearRowSelection();
+
+  // The title click of a column: sorts by its field (or the one
+  // OnGetSortField names), keeping the other sort fields with keepOthers.
+  void SortByColumn(int column, bool keepOthers);
+  // The filter button: the filter dialog over the grid's columns.
+  void ShowFilterDialog();
+  // Ctrl+F: the locate dialog over the grid's columns.
+  void ShowLocateDialog();
+  QToolButton* FilterButton() const { return filterButton_; }
+  // The tooltip the grid shows: "Record Count: N", before its own tooltip.
+  QString RecordCountHint() const;
+
+ signals:
+  // Anything of the dataset changed (rows, cursor, values, state).
+  void DataChanged();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void updateGeometries() override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  void FollowDataSetCursor(int row);
+  void ApplyColumnWidths();
+  void UpdateFilterButton();
+  std::vector<std::string> FilterEntries() const;
+  void RememberSelection();
+  void RestoreSelection();
+
+  TDataSetModel* model_;
+  QToolButton* filterButton_;
+  bool sorting_ = true;
+  bool filterDlg_ = true;
+  bool following_ = false;
+  std::vector<TBookmark> selectionBeforeChange_;
+};
+
+}  // namespace tai
