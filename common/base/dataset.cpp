@@ -538,16 +538,15 @@ void TDataSet::Post() {
     // Without an order the view is the rows in insertion order: a new row
     // that passes goes to its end.
     std::vector<bool> desc, caseIns;
-    if (viewValid_ && OrderFields(desc, caseIns).empty() && !IsDetail()) {
-      if (RowInView(*added)) {
-        added->viewGeneration = viewGeneration_;
-        added->viewPos = view_.size();
-        view_.push_back(added);
-      }
+    current_ = added;
+    if (viewValid_ && OrderFields(desc, caseIns).empty() && !IsDetail() && RowInView(*added)) {
+      added->viewGeneration = viewGeneration_;
+      added->viewPos = view_.size();
+      view_.push_back(added);
+      currentPos_ = added->viewPos;  // the cursor is on the new row, also by position
     } else {
       InvalidateView();
     }
-    current_ = added;
     eof_ = bof_ = false;
     state_ = TDataSetState::dsBrowse;
     editRow_ = nullptr;

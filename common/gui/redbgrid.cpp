@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -48,8 +49,10 @@ TReDBGrid::TReDBGrid(QWidget* parent)
   filterButton_->setIconSize(QSize(12, 12));
   UpdateFilterButton();
 
+  // Ctrl at the release of the title click keeps the other sort fields.
+  horizontalHeader()->viewport()->installEventFilter(this);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-    RunGuarded([&] { SortByColumn(section, QApplication::keyboardModifiers() & Qt::ControlModifier); });
+    RunGuarded([&] { SortByColumn(section, titleReleaseModifiers_ & Qt::ControlModifier); });
   });
   connect(filterButton_, &QToolButton::clicked, this, [this] { RunGuarded([this] { ShowFilterDialog(); }); });
   connect(model_, &TDataSetModel::CurrentRowMoved, this, [this](int row) { FollowDataSetCursor(row); });
@@ -173,6 +176,12 @@ QString TReDBGrid::RecordCountHint() const {
   QString hint = QString::fromStdString(Format("Record Count: %d", {dataSet->RecordCount()}));
   if (!toolTip().trimmed().isEmpty()) hint += QStringLiteral("; ") + toolTip();
   return hint;
+}
+
+bool TReDBGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease)
+    titleReleaseModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+  return QTableView::eventFilter(watched, event);
 }
 
 bool TReDBGrid::viewportEvent(QEvent* event) {

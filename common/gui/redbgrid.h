@@ -71,6 +71,7 @@ class TReDBGrid : public QTableView {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void updateGeometries() override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
@@ -87,6 +88,7 @@ class TReDBGrid : public QTableView {
   bool sorting_ = true;
   bool filterDlg_ = true;
   bool following_ = false;
+  Qt::KeyboardModifiers titleReleaseModifiers_;
   std::vector<TBookmark> selectionBeforeChange_;
 };
 

@@ -502,6 +502,29 @@ TEST(DataSet, TextThatIsNotAPacketLeavesTheDataSetAlone) {
 namespace tai {
 namespace {
 
+TEST(DataSet, AfterAppendingTheCursorIsOnTheNewRowByBookmarkAndByPosition) {
+  TDataSet ds;
+  MakeCompanies(ds);
+  ds.SetRecNo(2);
+  ds.Append();
+  ds.SetFieldValues("CL_NBR;CO_NBR;NAME;ACTIVE", Variant::Array({4, 40, "Harbor", true}));
+  ds.Post();
+  EXPECT_EQ(ds.RecNo(), 6);
+  EXPECT_EQ(ds.GetBookmark(), ds.ViewBookmark(5));
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Harbor");
+  ds.Prior();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Zeta Diner");
+  // A new row the filter hides leaves the cursor on a row in view.
+  ds.SetFilter("ACTIVE = True");
+  ds.SetFiltered(true);
+  ds.Last();
+  ds.Append();
+  ds.SetFieldValues("CL_NBR;CO_NBR;NAME;ACTIVE", Variant::Array({4, 41, "Hidden", false}));
+  ds.Post();
+  EXPECT_EQ(ds.GetBookmark(), ds.ViewBookmark(ds.RecNo() - 1));
+  EXPECT_NE(ds.FieldByName("NAME").AsString(), "Hidden");
+}
+
 TEST(DataSet, RowsInViewByPositionWithoutMovingTheCursor) {
   TDataSet ds;
   MakeCompanies(ds);
