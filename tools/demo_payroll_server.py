@@ -26,6 +26,8 @@ Usage:
     --record-dir DIR         also write every timeclock import to DIR:
                              import-NNNN.json (parameters, options, result)
                              and import-NNNN.dat (the file's exact bytes)
+    --extra-clients N        N more clients of one company each ("EXTRA01"...), for
+                             tests of long client lists
     --lifetime SECONDS       stop by itself after that time (for test fixtures)
     --stop-on-stdin-eof      stop when standard input closes (for test fixtures)
 
@@ -132,6 +134,7 @@ class Options:
             self.delays[method] = float(seconds)
         self.garble = set(args.garble)
         self.record_dir = args.record_dir
+        self.extra_clients = args.extra_clients
 
 
 class PayrollServer:
@@ -141,6 +144,7 @@ class PayrollServer:
         self.options = options
         self.lock = threading.Lock()
         self.tables = data.make_tables()
+        data.add_extra_clients(self.tables, options.extra_clients)
         self.sessions = {}
         self.tasks = {}
         self.calls = []
@@ -416,6 +420,7 @@ def main():
     parser.add_argument("--delay", action="append", default=[])
     parser.add_argument("--garble", action="append", default=[])
     parser.add_argument("--record-dir")
+    parser.add_argument("--extra-clients", type=int, default=0)
     parser.add_argument("--lifetime", type=float)
     parser.add_argument("--stop-on-stdin-eof", action="store_true")
     args = parser.parse_args()

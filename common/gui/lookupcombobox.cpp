@@ -22,6 +22,10 @@ TLookupComboBox::TLookupComboBox(QWidget* parent)
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
   connect(model_, &TDataSetModel::CurrentRowMoved, this, [this](int row) { ShowDataSetRow(row); });
+  // Moving through the open list moves the dataset.
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+    if (droppedDown_ && !following_ && current.isValid()) RunGuarded([&] { MoveDataSet(current.row()); });
+  });
   connect(this, &QComboBox::activated, this, [this](int row) {
     if (awaitingChoice_) {
       chosenRow_ = row;
@@ -74,12 +78,6 @@ void TLookupComboBox::showPopup() {
   rowBeforeDropDown_ = dataSet ? dataSet->GetBookmark() : 0;
   droppedDown_ = true;
   QComboBox::showPopup();
-  // Moving through the open list moves the dataset.
-  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) {
-            if (droppedDown_ && !following_ && current.isValid()) RunGuarded([&] { MoveDataSet(current.row()); });
-          },
-          Qt::UniqueConnection);
 }
 
 void TLookupComboBox::hidePopup() {

@@ -346,3 +346,13 @@ def make_tables():
               ADDITIONAL_INFO_NAMES, True),
     ]
     return {t.name.upper(): t for t in tables}
+
+
+def add_extra_clients(tables, count):
+    """Adds `count` clients of one company each (no payrolls or codes), for
+    tests of long client lists: CL_NBR 101.., numbers EXTRA01.."""
+    for i in range(1, count + 1):
+        tables["TMP_CL"].rows.append({"CL_NBR": 100 + i, "CUSTOM_CLIENT_NUMBER": "EXTRA%02d" % i,
+                                      "NAME": "Extra Client %02d" % i})
+        tables["TMP_CO"].rows.append({"CL_NBR": 100 + i, "CO_NBR": 1, "CUSTOM_COMPANY_NUMBER": "9%02d" % i,
+                                      "NAME": "Extra Company %02d" % i, "FEIN": None, "ACTIVE": True})
