@@ -6,11 +6,15 @@
 #include "common/base/strutils.h"
 #include "common/binder/dbdtmetadata.h"
 #include "common/recomp/datasethelpers.h"
+#include "tests/app/mappingfixture.h"
 
 namespace tai {
 namespace {
 
-using Lines = std::vector<std::string>;
+using test::Batch;
+using test::Column;
+using test::Lines;
+using test::MakeDBDTs;
 
 // A view that only keeps the binder it is given.
 class TKeepingView : public IVisualBinder {
@@ -21,46 +25,6 @@ class TKeepingView : public IVisualBinder {
  private:
   std::shared_ptr<IBinder> binder_;
 };
-
-Lines Column(TDataSet& ds, const std::string& field) {
-  Lines values;
-  for (ds.First(); !ds.Eof(); ds.Next()) values.push_back(ds.FieldByName(field).AsString());
-  return values;
-}
-
-TAlohaBatch Batch(const std::string& batchId, const Lines& jobs) {
-  TAlohaBatch batch;
-  batch.BatchID = batchId;
-  for (const std::string& job : jobs) {
-    TAlohaDataItem item;
-    item.JobCode = job;
-    batch.Items.push_back(item);
-  }
-  batch.Items.emplace_back();  // no job code at all
-  return batch;
-}
-
-// A company's D/B/D/T combinations, each "div/branch/dept/team".
-void MakeDBDTs(TDataSet& ds, const Lines& rows, const std::string& depth) {
-  for (int level = 1; level <= kMaxDBDTLevel; ++level) {
-    ds.AddFieldDef(std::string(DBDTMetadata[level].NumberField), TFieldType::ftString, 20);
-    ds.AddFieldDef(std::string(DBDTMetadata[level].NameField), TFieldType::ftString, 40);
-  }
-  ds.AddFieldDef("DBDT_LEVEL", TFieldType::ftString, 1);
-  ds.AddFieldDef("TAG", TFieldType::ftInteger);
-  ds.CreateDataSet();
-  for (const std::string& row : rows) {
-    std::vector<std::string> levels = SplitString(row, '/');
-    levels.resize(4);
-    ds.Append();
-    for (int level = 1; level <= kMaxDBDTLevel; ++level) {
-      ds.FieldByName(DBDTMetadata[level].NumberField).SetValue(levels[level - 1]);
-      ds.FieldByName(DBDTMetadata[level].NameField).SetValue("name " + levels[level - 1]);
-    }
-    ds.FieldByName("DBDT_LEVEL").SetValue(depth);
-    ds.Post();
-  }
-}
 
 TEST(MappingPages, TheEDPageMapsAlohaFieldsAndKeepsItsText) {
   TDataSet eds;
