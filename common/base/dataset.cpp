@@ -263,6 +263,12 @@ void TDataSource::Notify(TDataEvent event, TField* field) {
   if (OnDataChange) OnDataChange(*this, field);
 }
 
+void TDataSource::NotifyRow(const TRowChange& change) {
+  const std::vector<TDataLink*> links = links_;
+  for (TDataLink* link : links) link->RowChanged(*this, change);
+  if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // TDataSet: the master link and the keyed lookups
 
@@ -349,25 +355,28 @@ TDataSet::Row* TDataSet::NewRow() {
     freeRows_.pop_back();
     return row;
   }
+  const size_t fieldCount = fields_.size();
   if (rowChunks_.empty() || rowChunks_.back().used == rowChunks_.back().capacity) {
     // Each chunk holds as many rows as the table has (64 to 32,768): few
     // chunks for a large table, little room left over in a small one.
     constexpr size_t kMinRows = 64, kMaxRows = 32768;
-    const size_t fieldCount = fields_.size();
     RowChunk chunk;
     chunk.capacity = std::clamp(rows_.size() + deletedRows_.size(), kMinRows, kMaxRows);
+    chunk.fieldCount = fieldCount;
     chunk.bytes = chunk.capacity * (sizeof(Row) + fieldCount * sizeof(Variant));
     rowChunks_.reserve(rowChunks_.size() + 1);
     chunk.block = AllocateLargeBlock(chunk.bytes);
     chunk.rows = static_cast<Row*>(chunk.block);
-    Variant* values = reinterpret_cast<Variant*>(chunk.rows + chunk.capacity);
-    std::uninitialized_default_construct_n(values, chunk.capacity * fieldCount);
-    for (size_t i = 0; i < chunk.capacity; ++i)
-      new (chunk.rows + i) Row{.values = std::span<Variant>(values + i * fieldCount, fieldCount), .original = {}};
     rowChunks_.push_back(chunk);
   }
+  // A row and its value slots are made when the row is first used, so that
+  // the room a chunk keeps for rows to come costs no memory until then.
   RowChunk& chunk = rowChunks_.back();
-  return chunk.rows + chunk.used++;
+  Variant* values = reinterpret_cast<Variant*>(chunk.rows + chunk.capacity) + chunk.used * fieldCount;
+  std::uninitialized_default_construct_n(values, fieldCount);
+  Row* row = new (chunk.rows + chunk.used) Row{.values = std::span<Variant>(values, fieldCount), .original = {}};
+  ++chunk.used;
+  return row;
 }
 
 void TDataSet::FreeRow(Row* row) {
@@ -378,9 +387,8 @@ void TDataSet::FreeRow(Row* row) {
 
 void TDataSet::FreeRowChunks() {
   for (RowChunk& chunk : rowChunks_) {
-    const size_t fieldCount = chunk.capacity ? chunk.rows[0].values.size() : 0;
-    std::destroy_n(reinterpret_cast<Variant*>(chunk.rows + chunk.capacity), chunk.capacity * fieldCount);
-    std::destroy_n(chunk.rows, chunk.capacity);
+    std::destroy_n(reinterpret_cast<Variant*>(chunk.rows + chunk.capacity), chunk.used * chunk.fieldCount);
+    std::destroy_n(chunk.rows, chunk.used);
     FreeLargeBlock(chunk.block, chunk.bytes);
   }
   rowChunks_.clear();
@@ -495,7 +503,10 @@ void TDataSet::Append() {
   editBuffer_.assign(fields_.size(), Variant::Null());
   editRow_ = nullptr;
   state_ = TDataSetState::dsInsert;
-  Notify(TDataEvent::DataSetChange);
+  if (viewValid_)
+    NotifyRow(TRowChange::Inserted, view_.size());
+  else
+    Notify(TDataEvent::DataSetChange);
 }
 
 void TDataSet::Edit() {
@@ -515,7 +526,12 @@ void TDataSet::Cancel() {
   state_ = TDataSetState::dsBrowse;
   editBuffer_.clear();
   editRow_ = nullptr;
-  Notify(wasInsert ? TDataEvent::DataSetChange : TDataEvent::RecordChange);
+  if (!wasInsert)
+    Notify(TDataEvent::RecordChange);
+  else if (viewValid_)
+    NotifyRow(TRowChange::Removed, view_.size());
+  else
+    Notify(TDataEvent::DataSetChange);
 }
 
 void TDataSet::Post() {
@@ -539,7 +555,8 @@ void TDataSet::Post() {
     // that passes goes to its end.
     std::vector<bool> desc, caseIns;
     current_ = added;
-    if (viewValid_ && OrderFields(desc, caseIns).empty() && !IsDetail() && RowInView(*added)) {
+    const bool atEnd = viewValid_ && OrderFields(desc, caseIns).empty() && !IsDetail() && RowInView(*added);
+    if (atEnd) {
       added->viewGeneration = viewGeneration_;
       added->viewPos = view_.size();
       view_.push_back(added);
@@ -551,7 +568,11 @@ void TDataSet::Post() {
     state_ = TDataSetState::dsBrowse;
     editRow_ = nullptr;
     editBuffer_.clear();
-    Notify(TDataEvent::DataSetChange);
+    // A new row at the end of the view takes the place the insert row had.
+    if (atEnd)
+      NotifyRow(TRowChange::Changed, added->viewPos);
+    else
+      Notify(TDataEvent::DataSetChange);
     return;
   }
 
@@ -581,6 +602,13 @@ void TDataSet::PostValues(Row* row, std::vector<Variant> values) {
   MoveValuesInto(row->values, values);
   KeyIndexesAdd(row);
 
+  // A row that leaves the view leaves the others in their order.
+  if (wasInView && !RowInView(*row)) {
+    const size_t position = row->viewPos;
+    RemoveFromView(row);
+    NotifyRow(TRowChange::Removed, position);
+    return;
+  }
   // The view stays when the row keeps its place: same order key, same
   // membership.
   bool keep = viewValid_;
@@ -605,7 +633,9 @@ void TDataSet::Delete() {
   if (!current_) DatabaseError("Cannot perform this operation on an empty dataset");
   Row* row = current_;
   const size_t pos = currentPos_;
-  Row* next = pos + 1 < view_.size() ? view_[pos + 1] : (pos > 0 ? view_[pos - 1] : nullptr);
+  // The view loses the row and keeps the others' order; the cursor goes to
+  // the next row, or the one before when the row was the last.
+  RemoveFromView(row);
 
   KeyIndexesRemove(row);
   auto it = std::lower_bound(rows_.begin(), rows_.end(), row->id,
@@ -622,10 +652,26 @@ void TDataSet::Delete() {
     }
   }
   if (!kept) FreeRow(row);
-  current_ = next;
-  if (!next) eof_ = bof_ = true;
-  InvalidateView();
-  Notify(TDataEvent::DataSetChange);
+  NotifyRow(TRowChange::Removed, pos);
+}
+
+void TDataSet::RemoveFromView(Row* row) {
+  const size_t position = row->viewPos;
+  view_.erase(view_.begin() + static_cast<std::ptrdiff_t>(position));
+  row->viewGeneration = 0;
+  for (size_t i = position; i < view_.size(); ++i) view_[i]->viewPos = i;
+  if (current_ == row) {
+    if (view_.empty()) {
+      current_ = nullptr;
+      currentPos_ = 0;
+      eof_ = bof_ = true;
+    } else {
+      currentPos_ = std::min(position, view_.size() - 1);
+      current_ = view_[currentPos_];
+    }
+  } else if (current_ && current_->viewGeneration == viewGeneration_) {
+    currentPos_ = current_->viewPos;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -1159,6 +1205,12 @@ void TDataSet::MasterChanged() {
 
 // ---------------------------------------------------------------------------
 // Observers
+
+void TDataSet::NotifyRow(TRowChange::TKind kind, size_t position) {
+  if (disableCount_ > 0) return;
+  const std::vector<TDataSource*> sources = sources_;
+  for (TDataSource* source : sources) source->NotifyRow(TRowChange{kind, static_cast<int>(position)});
+}
 
 void TDataSet::Notify(TDataEvent event, TField* field) {
   if (disableCount_ > 0) return;

@@ -146,12 +146,24 @@ enum class TDataEvent {
   DataSetChange,  // rows were added, deleted, reordered or filtered
 };
 
+// One row of the view that appeared, went or changed, told instead of a
+// DataSetChange where the dataset knows that only this happened. Positions
+// count the row being inserted (after the view's rows) as a row.
+struct TRowChange {
+  enum TKind { Inserted, Removed, Changed };
+  TKind Kind;
+  int Position;
+};
+
 // Something that follows a data source: a grid, a lookup box, a detail
 // dataset.
 class TDataLink {
  public:
   virtual ~TDataLink() = default;
   virtual void DataEvent(TDataSource& source, TDataEvent event) = 0;
+  // A single row changed; a link that does not follow rows one by one takes
+  // it as any change of rows.
+  virtual void RowChanged(TDataSource& source, const TRowChange&) { DataEvent(source, TDataEvent::DataSetChange); }
   // The source is going away; the link must forget it.
   virtual void SourceDestroyed(TDataSource&) {}
 };
@@ -177,6 +189,7 @@ class TDataSource {
  private:
   friend class TDataSet;
   void Notify(TDataEvent event, TField* field);
+  void NotifyRow(const TRowChange& change);
   TDataSet* dataSet_ = nullptr;
   std::vector<TDataLink*> links_;
 };
@@ -363,6 +376,10 @@ class TDataSet {
   void KeyIndexesRemove(Row* row) const;
 
   void Notify(TDataEvent event, TField* field = nullptr);
+  void NotifyRow(TRowChange::TKind kind, size_t position);
+  // Takes a row out of a valid view, keeping the order of the others; the
+  // cursor stays on its row, or at the same position when it was this one.
+  void RemoveFromView(Row* row);
   void MasterChanged();
 
   void RebuildFilterExpression();
@@ -382,7 +399,8 @@ class TDataSet {
     size_t bytes = 0;
     Row* rows = nullptr;  // capacity rows, then capacity * field count values
     size_t capacity = 0;
-    size_t used = 0;
+    size_t used = 0;  // rows made so far (the first `used` of the chunk)
+    size_t fieldCount = 0;
   };
   Row* NewRow();
   void FreeRow(Row* row);

@@ -11,18 +11,19 @@ namespace {
 // the row of before.
 void VisitRows(TDataSet& dataSet, std::vector<TBookmark> rows, const std::function<void()>& visit) {
   const TBookmark before = dataSet.GetBookmark();
+  // The current row alone (or only it chosen) needs no move at all.
+  if (rows.empty() || (rows.size() == 1 && rows.front() == before)) {
+    visit();
+    return;
+  }
   dataSet.DisableControls();
   try {
-    if (rows.empty()) {
+    std::sort(rows.begin(), rows.end(),
+              [&](TBookmark a, TBookmark b) { return dataSet.ViewPosition(a) < dataSet.ViewPosition(b); });
+    for (TBookmark row : rows) {
+      if (!dataSet.BookmarkValid(row)) continue;
+      dataSet.GotoBookmark(row);
       visit();
-    } else {
-      std::sort(rows.begin(), rows.end(),
-                [&](TBookmark a, TBookmark b) { return dataSet.ViewPosition(a) < dataSet.ViewPosition(b); });
-      for (TBookmark row : rows) {
-        if (!dataSet.BookmarkValid(row)) continue;
-        dataSet.GotoBookmark(row);
-        visit();
-      }
     }
   } catch (...) {
     if (dataSet.BookmarkValid(before)) dataSet.GotoBookmark(before);

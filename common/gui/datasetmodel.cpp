@@ -91,6 +91,7 @@ void TDataSetModel::Rebuild() {
   columns_ = columnList_.empty() && dataSet ? VisibleFieldColumns(*dataSet) : columnList_;
   fieldIndexes_.assign(columns_.size(), -1);
   sortDirection_.assign(columns_.size(), 0);
+  shownRows_ = 0;
   if (!dataSet) return;
   std::string fields, descFields;
   if (sortable_) GetCurrentSort(*dataSet, fields, descFields);
@@ -102,35 +103,72 @@ void TDataSetModel::Rebuild() {
       sortDirection_[i] = Contains(descending, columns_[i].FieldName) ? -1 : 1;
   }
   lastCurrentRow_ = CurrentRow();
+  shownRows_ = rowCount();
 }
 
 void TDataSetModel::DataEvent(TDataSource&, TDataEvent event) {
   switch (event) {
-    case TDataEvent::Scroll: {
-      const int before = lastCurrentRow_;
+    case TDataEvent::Scroll:
+      // The indicator column shows the new current row when it is next
+      // painted (the grid repaints it on CurrentRowMoved).
       lastCurrentRow_ = CurrentRow();
-      if (before >= 0 && before < rowCount()) emit headerDataChanged(Qt::Vertical, before, before);
-      if (lastCurrentRow_ >= 0) emit headerDataChanged(Qt::Vertical, lastCurrentRow_, lastCurrentRow_);
       emit CurrentRowMoved(lastCurrentRow_);
       break;
-    }
     case TDataEvent::RecordChange: {
       const int row = CurrentRow();
-      if (row >= 0 && row < rowCount()) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-        emit headerDataChanged(Qt::Vertical, row, row);
-      }
+      if (row >= 0 && row < rowCount()) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+      emit CurrentRowMoved(row);  // the state shown in the indicator column may have changed
       break;
     }
     case TDataEvent::DataSetChange:
-      emit RowsAboutToChange();
-      beginResetModel();
-      Rebuild();
-      endResetModel();
-      emit RowsChanged();
-      emit CurrentRowMoved(CurrentRow());
+      Reset();
       break;
   }
+  emit DataSetEvent();
+}
+
+void TDataSetModel::Reset() {
+  emit RowsAboutToChange();
+  beginResetModel();
+  Rebuild();
+  endResetModel();
+  emit RowsChanged();
+  emit CurrentRowMoved(CurrentRow());
+}
+
+// One row came, went or changed: the views hear of that row alone (the
+// dataset has changed already; the views only count and repaint).
+void TDataSetModel::RowChanged(TDataSource&, const TRowChange& change) {
+  const int rows = rowCount();
+  const int position = change.Position;
+  // The views were told of shownRows_ rows; anything but one row more, one
+  // less or the same at a valid place is told as a change of every row.
+  const int expected = change.Kind == TRowChange::Inserted  ? shownRows_ + 1
+                       : change.Kind == TRowChange::Removed ? shownRows_ - 1
+                                                            : shownRows_;
+  const int last = change.Kind == TRowChange::Removed ? rows : rows - 1;
+  if (rows != expected || position < 0 || position > last) {
+    Reset();
+    emit DataSetEvent();
+    return;
+  }
+  switch (change.Kind) {
+    case TRowChange::Inserted:
+      beginInsertRows({}, position, position);
+      shownRows_ = rows;
+      endInsertRows();
+      break;
+    case TRowChange::Removed:
+      beginRemoveRows({}, position, position);
+      shownRows_ = rows;
+      endRemoveRows();
+      break;
+    case TRowChange::Changed:
+      emit dataChanged(index(position, 0), index(position, std::max(columnCount() - 1, 0)));
+      break;
+  }
+  lastCurrentRow_ = CurrentRow();
+  emit CurrentRowMoved(lastCurrentRow_);
   emit DataSetEvent();
 }
 

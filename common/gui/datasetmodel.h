@@ -70,6 +70,8 @@ class TDataSetModel : public QAbstractTableModel, public TDataLink {
 
  private:
   void DataEvent(TDataSource& source, TDataEvent event) override;
+  void RowChanged(TDataSource& source, const TRowChange& change) override;
+  void Reset();
   void SourceDestroyed(TDataSource& source) override;
   void Rebuild();
   QVariant CellText(const TField& field, int row) const;
@@ -85,6 +87,7 @@ class TDataSetModel : public QAbstractTableModel, public TDataLink {
   bool sortable_ = false;
   QColor baseColour_ = Qt::white;
   int lastCurrentRow_ = -1;
+  int shownRows_ = 0;  // the rows the views were told of
   QIcon ascending_, descending_;
 };
 

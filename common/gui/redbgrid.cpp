@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QTimer>
 #include <QToolTip>
 
 #include "common/base/dialogs.h"
@@ -19,12 +20,31 @@
 namespace tai {
 
 namespace {
+
 constexpr int kIndicatorWidth = 18;
+
+// The indicator column: as wide as it is told, so that a change of rows
+// never measures every row's title.
+class TIndicatorHeader : public QHeaderView {
+ public:
+  explicit TIndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+  QSize sizeHint() const override { return QSize(kIndicatorWidth, defaultSectionSize()); }
+};
+
+const QIcon& FilterIcon(bool filtered) {
+  static const QIcon filter(QStringLiteral(":/grid/filter"));
+  static const QIcon filteredIcon(QStringLiteral(":/grid/filtered"));
+  return filtered ? filteredIcon : filter;
 }
+
+}  // namespace
 
 TReDBGrid::TReDBGrid(QWidget* parent)
     : QTableView(parent), model_(new TDataSetModel(this)), filterButton_(new QToolButton(this)) {
+  setVerticalHeader(new TIndicatorHeader(this));
   setModel(model_);
+  // The grid follows the dataset's cursor itself (FollowDataSetCursor).
+  setAutoScroll(false);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -58,7 +78,7 @@ TReDBGrid::TReDBGrid(QWidget* parent)
   connect(model_, &TDataSetModel::CurrentRowMoved, this, [this](int row) { FollowDataSetCursor(row); });
   connect(model_, &TDataSetModel::RowsAboutToChange, this, [this] { RememberSelection(); });
   connect(model_, &TDataSetModel::RowsChanged, this, [this] {
-    ApplyColumnWidths();
+    if (model_->Columns() != shownColumns_) ApplyColumnWidths();
     RestoreSelection();
     UpdateFilterButton();
   });
@@ -91,6 +111,7 @@ void TReDBGrid::SetColumnLines(const std::vector<std::string>& lines) {
 }
 
 void TReDBGrid::ApplyColumnWidths() {
+  shownColumns_ = model_->Columns();
   const int charWidth = fontMetrics().averageCharWidth();
   const std::vector<TGridColumn>& columns = model_->Columns();
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -130,8 +151,20 @@ void TReDBGrid::RestoreSelection() {
   selectionBeforeChange_.clear();
 }
 
-void TReDBGrid::FollowDataSetCursor(int row) {
+// The grid takes the dataset's current row once the event loop runs: a
+// change of data moves the cursor and replaces the rows many times, and the
+// grid need not lay itself out for each of them.
+void TReDBGrid::FollowDataSetCursor(int) {
+  verticalHeader()->viewport()->update();  // the indicator moves with the cursor
+  if (followPending_) return;
+  followPending_ = true;
+  QTimer::singleShot(0, this, [this] { ShowDataSetCursor(); });
+}
+
+void TReDBGrid::ShowDataSetCursor() {
+  followPending_ = false;
   if (!selectionModel()) return;
+  const int row = model_->CurrentRow();
   following_ = true;
   if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) {
     selectionModel()->clearCurrentIndex();
@@ -220,7 +253,8 @@ void TReDBGrid::UpdateFilterButton() {
   TDataSet* dataSet = DataSet();
   const bool filtered = dataSet && dataSet->Filtered() && !dataSet->Filter().empty() &&
                         dataSet->Filter().find_first_not_of(" \t") != std::string::npos;
-  filterButton_->setIcon(QIcon(filtered ? QStringLiteral(":/grid/filtered") : QStringLiteral(":/grid/filter")));
+  if (filterButton_->property("filtered").isValid() && filterButton_->property("filtered").toBool() == filtered) return;
+  filterButton_->setIcon(FilterIcon(filtered));
   filterButton_->setProperty("filtered", filtered);
   filterButton_->setAccessibleDescription(filtered ? QStringLiteral("Rows are filtered") : QString());
 }

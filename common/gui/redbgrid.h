@@ -49,6 +49,10 @@ class TReDBGrid : public QTableView {
   void SetColumns(const std::vector<TGridColumn>& columns);
   void SetColumnLines(const std::vector<std::string>& lines);
 
+  // Takes the dataset's current row now (the grid does so by itself when
+  // the event loop runs).
+  void SyncWithDataSet() { ShowDataSetCursor(); }
+
   // The bookmarks of the selected rows, in selection order.
   std::vector<TBookmark> SelectedBookmarks() const;
   void ClearRowSelection();
@@ -77,6 +81,7 @@ class TReDBGrid : public QTableView {
 
  private:
   void FollowDataSetCursor(int row);
+  void ShowDataSetCursor();
   void ApplyColumnWidths();
   void UpdateFilterButton();
   std::vector<std::string> FilterEntries() const;
@@ -88,6 +93,8 @@ class TReDBGrid : public QTableView {
   bool sorting_ = true;
   bool filterDlg_ = true;
   bool following_ = false;
+  bool followPending_ = false;
+  std::vector<TGridColumn> shownColumns_;
   Qt::KeyboardModifiers titleReleaseModifiers_;
   std::vector<TBookmark> selectionBeforeChange_;
 };

@@ -25,7 +25,9 @@ void Show(QWidget& page) {
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
 }
 
+// Lets the event loop run first, as it does between an operator's actions.
 void ClickRow(TReDBGrid* grid, int row) {
+  QTest::qWait(0);
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
 }
 

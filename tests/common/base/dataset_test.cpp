@@ -525,6 +525,66 @@ TEST(DataSet, AfterAppendingTheCursorIsOnTheNewRowByBookmarkAndByPosition) {
   EXPECT_NE(ds.FieldByName("NAME").AsString(), "Hidden");
 }
 
+// Records what a data source tells its links.
+class RecordingLink : public TDataLink {
+ public:
+  std::vector<std::string> events;
+  void DataEvent(TDataSource&, TDataEvent event) override {
+    events.push_back(event == TDataEvent::Scroll ? "scroll" : event == TDataEvent::RecordChange ? "record" : "rows");
+  }
+  void RowChanged(TDataSource&, const TRowChange& change) override {
+    const char* kinds[] = {"inserted ", "removed ", "changed "};
+    events.push_back(kinds[change.Kind] + std::to_string(change.Position));
+  }
+};
+
+TEST(DataSet, SingleRowChangesAreToldRowByRow) {
+  TDataSet ds;
+  MakeCompanies(ds);
+  TDataSource source(&ds);
+  RecordingLink link;
+  source.AddLink(&link);
+  ds.SetFilter("ACTIVE = True");
+  ds.SetFiltered(true);
+  ds.First();  // Heron Grill, Blue Fin, Anchor Bar
+  link.events.clear();
+
+  ds.Append();  // the insert row follows the view's three rows
+  ds.SetFieldValues("CL_NBR;CO_NBR;NAME;ACTIVE", Variant::Array({4, 40, "Harbor", true}));
+  ds.Post();  // and becomes the fourth row
+  ds.Append();
+  ds.Cancel();
+  EXPECT_EQ(link.events, (std::vector<std::string>{"inserted 3", "record", "record", "record", "record", "changed 3",
+                                                "inserted 4", "removed 4"}));
+  EXPECT_EQ(ds.RecordCount(), 4);
+
+  link.events.clear();
+  ds.Locate("CO_NBR", 20);  // Blue Fin, the second
+  ds.Edit();
+  ds.FieldByName("ACTIVE").SetValue(false);  // leaves the view
+  ds.Post();
+  EXPECT_EQ(link.events.back(), "removed 1");
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Anchor Bar");  // the cursor keeps the position
+  EXPECT_EQ(ds.RecNo(), 2);
+
+  link.events.clear();
+  ds.Delete();  // Anchor Bar
+  EXPECT_EQ(link.events, std::vector<std::string>{"removed 1"});
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Harbor");
+  ds.Last();
+  ds.Delete();  // the last row: the cursor goes to the one before
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Heron Grill");
+  EXPECT_EQ(ds.RecordCount(), 1);
+
+  // A data source's plain listener hears of each of them as a change.
+  int changes = 0;
+  source.OnDataChange = [&](TDataSource&, TField* field) { changes += field == nullptr; };
+  ds.Append();
+  ds.Cancel();
+  EXPECT_EQ(changes, 2);
+  source.RemoveLink(&link);
+}
+
 TEST(DataSet, RowsInViewByPositionWithoutMovingTheCursor) {
   TDataSet ds;
   MakeCompanies(ds);

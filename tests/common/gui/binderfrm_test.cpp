@@ -34,8 +34,12 @@ class BinderViewTest : public ::testing::Test {
     keeper->SetVisualBinder(frame.VisualBinder());
     keeper->SetMatchTableData(stored);
     keeper->SetTablesOpened(true);
+    Settle();
   }
+  // Lets the event loop run, as it does between an operator's actions.
+  static void Settle() { QTest::qWait(0); }
   static void ClickRow(TReDBGrid* grid, int row) {
+    Settle();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
   }
   void Click(const char* button) { QTest::mouseClick(frame.findChild<QToolButton*>(button), Qt::LeftButton); }
@@ -185,11 +189,14 @@ TEST_F(BinderViewTest, TheRightGridMovesToTheRowTheAutoMapperSuggests) {
   auto mapper = std::make_shared<LastDigitMapper>();
   Bind("", mapper);
   ClickRow(frame.LeftGrid(), 1);  // 13: E3
+  Settle();
   EXPECT_GT(mapper->asked, 0);
   EXPECT_EQ(Cell(frame.RightGrid(), frame.RightGrid()->currentIndex().row(), 0), "E3");
   ClickRow(frame.LeftGrid(), 5);  // 29: nothing suggested, the right grid stays
+  Settle();
   EXPECT_EQ(Cell(frame.RightGrid(), frame.RightGrid()->currentIndex().row(), 0), "E3");
   ClickRow(frame.LeftGrid(), 3);  // 21: E1
+  Settle();
   EXPECT_EQ(Cell(frame.RightGrid(), frame.RightGrid()->currentIndex().row(), 0), "E1");
 }
 

@@ -54,7 +54,11 @@ class GridTest : public ::testing::Test {
     const QPoint point(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, point);
   }
+  // Lets the event loop run, as it does between an operator's actions: the
+  // grid takes the dataset's current row then.
+  static void Settle() { QTest::qWait(0); }
   void ClickRow(int row) {
+    Settle();
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(row, 1)).center());
   }
   QString Cell(int row, int column) const { return grid.model()->index(row, column).data().toString(); }
@@ -118,6 +122,7 @@ TEST_F(GridTest, TheGridAndTheDataSetCursorFollowEachOther) {
   EXPECT_EQ(grid.model()->headerData(2, Qt::Vertical).toString(), "\u25B6");
   EXPECT_EQ(grid.model()->headerData(1, Qt::Vertical).toString(), "");
   ds.Locate("CO_NBR", 30);
+  Settle();
   EXPECT_EQ(grid.currentIndex().row(), 4);
   EXPECT_EQ(grid.SelectedBookmarks(), std::vector<TBookmark>{ds.GetBookmark()});
   ds.Edit();
@@ -137,12 +142,14 @@ TEST_F(GridTest, TheSelectionOfRowsThatGoIsDropped) {
   ASSERT_EQ(grid.SelectedBookmarks().size(), 1u);
   ds.SetFilter("CITY = 'Salem'");
   ds.SetFiltered(true);
+  Settle();
   EXPECT_TRUE(grid.SelectedBookmarks().size() <= 1u);
   for (TBookmark bookmark : grid.SelectedBookmarks()) EXPECT_GE(ds.ViewPosition(bookmark), 0);
   ds.SetFiltered(false);
   ClickRow(3);
   const std::vector<TBookmark> chosen = grid.SelectedBookmarks();
   ClickTitle(1);  // reordered: the row stays chosen
+  Settle();
   EXPECT_EQ(grid.SelectedBookmarks(), chosen);
 }
 
@@ -164,6 +171,7 @@ TEST_F(GridTest, CtrlFLocatesARowByAColumnsValue) {
   });
   grid.setFocus();
   QTest::keyClick(&grid, Qt::Key_F, Qt::ControlModifier);
+  Settle();
   EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Anchor Bar");  // the second Salem row
   EXPECT_EQ(grid.currentIndex().row(), 3);
 }
@@ -270,6 +278,7 @@ TEST(GridRows, FiftyThousandRowsAreReadOnlyWhenShown) {
   EXPECT_LT(grid.findChildren<QWidget*>().size(), 25);  // no widget per row
   grid.scrollToBottom();
   ds.Last();
+  QTest::qWait(0);
   EXPECT_EQ(grid.currentIndex().row(), 49999);
   EXPECT_EQ(grid.model()->index(49999, 0).data().toString(), "49999");
   grid.SetDataSource(nullptr);
