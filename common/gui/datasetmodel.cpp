@@ -129,9 +129,11 @@ void TDataSetModel::DataEvent(TDataSource&, TDataEvent event) {
 
 void TDataSetModel::Reset() {
   emit RowsAboutToChange();
+  applying_ = true;
   beginResetModel();
   Rebuild();
   endResetModel();
+  applying_ = false;
   emit RowsChanged();
   emit CurrentRowMoved(CurrentRow());
 }
@@ -152,6 +154,7 @@ void TDataSetModel::RowChanged(TDataSource&, const TRowChange& change) {
     emit DataSetEvent();
     return;
   }
+  applying_ = true;
   switch (change.Kind) {
     case TRowChange::Inserted:
       beginInsertRows({}, position, position);
@@ -167,6 +170,7 @@ void TDataSetModel::RowChanged(TDataSource&, const TRowChange& change) {
       emit dataChanged(index(position, 0), index(position, std::max(columnCount() - 1, 0)));
       break;
   }
+  applying_ = false;
   lastCurrentRow_ = CurrentRow();
   emit CurrentRowMoved(lastCurrentRow_);
   emit DataSetEvent();

@@ -50,6 +50,10 @@ class TDataSetModel : public QAbstractTableModel, public TDataLink {
 
   // The dataset's current row in the model (-1: none).
   int CurrentRow() const;
+  // True while the views are being told of a change the dataset has made
+  // already: what a view does with its own current row meanwhile (moving
+  // it off a removed row) is no move of the dataset's.
+  bool ApplyingChange() const { return applying_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -88,6 +92,7 @@ class TDataSetModel : public QAbstractTableModel, public TDataLink {
   QColor baseColour_ = Qt::white;
   int lastCurrentRow_ = -1;
   int shownRows_ = 0;  // the rows the views were told of
+  bool applying_ = false;
   QIcon ascending_, descending_;
 };
 

@@ -184,7 +184,7 @@ void TReDBGrid::ShowDataSetCursor() {
 
 void TReDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
-  if (following_ || !current.isValid() || current.row() == previous.row()) return;
+  if (following_ || model_->ApplyingChange() || !current.isValid() || current.row() == previous.row()) return;
   RunGuarded([&] {
     TDataSet* dataSet = DataSet();
     if (!dataSet || current.row() >= dataSet->RecordCount()) return;

@@ -86,6 +86,10 @@ TEST_F(BinderViewTest, AddMatchesTheChosenRowsUntilEveryLeftRowIsMatched) {
   EXPECT_EQ(Cell(frame.MatchGrid(), 0, 0), "Overtime Hours");
   EXPECT_EQ(Cell(frame.MatchGrid(), 0, 1), "E3");
   EXPECT_EQ(Rows(frame.LeftGrid()), 5);  // a matched Aloha field leaves the left grid
+  // The left grid and its table go on with the field that followed.
+  Settle();
+  EXPECT_EQ(frame.GetBinder()->GetLeftTable().FieldByName("DESCRIPTION").AsString(), "Declared Tips");
+  EXPECT_EQ(frame.LeftGrid()->currentIndex().row(), 1);
   EXPECT_EQ(Rows(frame.RightGrid()), 4);  // an E/D code may take several fields
   EXPECT_TRUE(frame.RemoveAction()->isEnabled());
 
