@@ -261,6 +261,28 @@ TEST_F(MemTableGridTest, TheInMemoryTableGetsItsOwnWildcards) {
   EXPECT_EQ(grid.model()->rowCount(), 1);
 }
 
+TEST(GridRows, AFlagFieldShowsAsACheckBox) {
+  TDataSet ds;
+  ds.AddFieldDef("CODE", TFieldType::ftString, 6);
+  ds.AddFieldDef("ACTIVE", TFieldType::ftString, 1);
+  ds.CreateDataSet();
+  AppendValues(ds, "CODE;ACTIVE", Variant::Array({"A", "Y"}));
+  AppendValues(ds, "CODE;ACTIVE", Variant::Array({"B", "N"}));
+  AppendValues(ds, "CODE;ACTIVE", Variant::Array({"C", ""}));
+  TDataSource source(&ds);
+  TReDBGrid grid;
+  grid.SetDataSource(&source);
+  grid.Model().SetCheckBoxField("ACTIVE", "Y;N");
+  const QAbstractItemModel* model = grid.model();
+  EXPECT_EQ(model->index(0, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(model->index(1, 1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_EQ(model->index(2, 1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_FALSE(model->index(0, 1).data(Qt::DisplayRole).isValid());  // the box alone, no "Y"
+  EXPECT_EQ(model->index(0, 1).data(Qt::AccessibleTextRole).toString(), "Yes");
+  EXPECT_FALSE(model->index(0, 0).data(Qt::CheckStateRole).isValid());
+  grid.SetDataSource(nullptr);
+}
+
 TEST(GridRows, FiftyThousandRowsAreReadOnlyWhenShown) {
   TDataSet ds;
   ds.AddFieldDef("N", TFieldType::ftInteger);
