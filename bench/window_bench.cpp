@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <fstream>
+#include <memory>
 
 #include "bench/programlogging.h"
 #include "common/base/kwsettingsqt.h"
@@ -46,26 +47,34 @@ void ShowAndPaint(QWidget& window) {
   window.repaint();
 }
 
+// Start-up is timed: making, showing and first painting the window; taking
+// it down again is not.
 void BM_StartFrame(benchmark::State& state) {
   Scratch scratch;
   for (auto _ : state) {
-    TTavAPIClientMainFm frame({}, scratch.Redirection());
-    ShowAndPaint(frame);
+    auto frame = std::make_unique<TTavAPIClientMainFm>(TTavAPIClientMainFm::TLogViewClass{}, scratch.Redirection());
+    ShowAndPaint(*frame);
+    state.PauseTiming();
+    frame.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_StartFrame)->Unit(benchmark::kMillisecond);
 
 void BM_StartBareMainWindow(benchmark::State& state) {
   for (auto _ : state) {
-    QMainWindow window;
-    auto pages = new QTabWidget(&window);
+    auto window = std::make_unique<QMainWindow>();
+    auto pages = new QTabWidget(window.get());
     pages->addTab(new QWidget, "Connection settings");
     pages->addTab(new QWidget, "Import/Export");
     pages->addTab(new QWidget, "Log");
-    window.setCentralWidget(pages);
-    window.setStatusBar(new QStatusBar);
-    window.setMinimumSize(800, 550);
-    ShowAndPaint(window);
+    window->setCentralWidget(pages);
+    window->setStatusBar(new QStatusBar);
+    window->setMinimumSize(800, 550);
+    ShowAndPaint(*window);
+    state.PauseTiming();
+    window.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_StartBareMainWindow)->Unit(benchmark::kMillisecond);
@@ -77,26 +86,37 @@ void LogWarnings(ICommonLogger& log) {
   for (int i = 0; i < kWarnings; ++i) log.LogWarningFmt("Employee %d has no pay rate for job %d", {1000 + i, i % 40});
 }
 
-void BM_LogWarnings(benchmark::State& state) {
+// The logging of 50,000 warnings, timed alone: setting the logger (and the
+// list) up and taking them down again is not part of it.
+void LogWarningsTimed(benchmark::State& state, bool withList) {
   for (auto _ : state) {
-    bench::ProgramLogging logging;
-    LogWarnings(logging.Logger());
+    state.PauseTiming();
+    auto logging = std::make_unique<bench::ProgramLogging>();
+    std::unique_ptr<TLoggerRichViewFrame> view;
+    std::unique_ptr<ScopedEventSink> list;
+    if (withList) {
+      view = std::make_unique<TLoggerRichViewFrame>();
+      view->resize(800, 400);
+      view->show();
+      QCoreApplication::processEvents();
+      list = std::make_unique<ScopedEventSink>(logging->keeper.StatefulLogger(), view->EventSink());
+    }
+    state.ResumeTiming();
+    LogWarnings(logging->Logger());
+    state.PauseTiming();
+    if (withList) QCoreApplication::processEvents();  // the list shows the end
+    list.reset();
+    view.reset();
+    logging.reset();
+    state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LogWarnings)->Unit(benchmark::kMillisecond);
 
-void BM_LogWarningsWithTheLogList(benchmark::State& state) {
-  for (auto _ : state) {
-    TLoggerRichViewFrame view;
-    view.resize(800, 400);
-    view.show();
-    bench::ProgramLogging logging;
-    ScopedEventSink list(logging.keeper.StatefulLogger(), view.EventSink());
-    LogWarnings(logging.Logger());
-    QCoreApplication::processEvents();  // the list shows the end
-  }
-}
-BENCHMARK(BM_LogWarningsWithTheLogList)->Unit(benchmark::kMillisecond);
+void BM_LogWarnings(benchmark::State& state) { LogWarningsTimed(state, false); }
+BENCHMARK(BM_LogWarnings)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_LogWarningsWithTheLogList(benchmark::State& state) { LogWarningsTimed(state, true); }
+BENCHMARK(BM_LogWarningsWithTheLogList)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 
 bash tools/setup-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTAI_BUILD_TESTS=OFF -DTAI_BUILD_BENCH=OFF > /dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build -j"$jobs" --target tai-screenshots
 QT_QPA_PLATFORM=offscreen build/tools/screenshots/tai-screenshots docs/screenshots

@@ -9,7 +9,9 @@ void TMemoryStream::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     const size_t block = position_ / kBlockSize;
     const size_t offset = position_ % kBlockSize;
-    if (block == blocks_.size()) blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+    // Not zeroed: only bytes written are ever read, and a block's pages cost
+    // nothing until they are written.
+    if (block == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
     const size_t n = std::min(bytes.size(), kBlockSize - offset);
     std::memcpy(blocks_[block].get() + offset, bytes.data(), n);
     bytes.remove_prefix(n);

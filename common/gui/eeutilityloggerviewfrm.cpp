@@ -23,13 +23,15 @@ void WrapWithoutHorizontalBar(QPlainTextEdit* memo) {
 TEeUtilityLoggerViewFrm::TEeUtilityLoggerViewFrm(QWidget* parent) : TSendMailLoggerViewFrame(parent) {
   TLoggerRichViewFrame* view = LoggerRichView();
   view->Model().SetColumns({QStringLiteral("*"), QStringLiteral("Employee #"), QStringLiteral("Message")}, 0);
-  QHeaderView* header = view->Messages()->header();
-  header->setMinimumSectionSize(kImageColumnWidth);
-  header->resizeSection(0, kImageColumnWidth);
-  header->resizeSection(1, header->sectionSizeHint(1));
-  header->setStretchLastSection(true);
-  WrapWithoutHorizontalBar(view->DetailsMemo());
-  WrapWithoutHorizontalBar(view->ContextMemo());
+  view->OnCreateUi = [](TLoggerRichViewFrame& list) {
+    QHeaderView* header = list.Messages()->header();
+    header->setMinimumSectionSize(kImageColumnWidth);
+    header->resizeSection(0, kImageColumnWidth);
+    header->resizeSection(1, header->sectionSizeHint(1));
+    header->setStretchLastSection(true);
+    WrapWithoutHorizontalBar(list.DetailsMemo());
+    WrapWithoutHorizontalBar(list.ContextMemo());
+  };
   view->OnFillItem = [this](TLoggerRichViewFrame&, TLogListItem& item, const TLogState& state) {
     FillItem(item, state);
   };

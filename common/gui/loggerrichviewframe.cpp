@@ -40,26 +40,49 @@ class TLoggerRichViewFrame::TSink : public TLoggerEventSink {
 };
 
 TLoggerRichViewFrame::TLoggerRichViewFrame(QWidget* parent)
-    : QWidget(parent),
-      ui_(std::make_unique<Ui::TLoggerRichViewFrame>()),
-      model_(new TLogMessageModel(this)),
-      sink_(std::make_shared<TSink>(this)) {
+    : QWidget(parent), model_(new TLogMessageModel(this)), sink_(std::make_shared<TSink>(this)) {
+  sinceShown_.start();
+}
+
+// The list and the panes are made when they are first needed (the frame is
+// shown, or asked for them): the log starts with the program, while the
+// operator may never open its page.
+Ui::TLoggerRichViewFrame& TLoggerRichViewFrame::Form() const {
+  if (!ui_) const_cast<TLoggerRichViewFrame*>(this)->CreateUi();
+  return *ui_;
+}
+
+void TLoggerRichViewFrame::CreateUi() {
+  ui_ = std::make_unique<Ui::TLoggerRichViewFrame>();
   ui_->setupUi(this);
   ui_->lvMessages->setModel(model_);
   ui_->lvMessages->header()->setStretchLastSection(true);
   ui_->evSplitter1->setSizes({233, 200});
   connect(ui_->lvMessages->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { RunGuarded([this] { ShowSelected(); }); });
-  sinceShown_.start();
+  // Whether the list shows its end, as it was before new rows came.
+  connect(model_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+    const QScrollBar* bar = ui_->lvMessages->verticalScrollBar();
+    followEnd_ = bar->value() >= bar->maximum();
+  });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { RowsShown(); });
+  if (OnCreateUi) OnCreateUi(*this);
+  // Made while the frame is already shown: its new parts are shown too.
+  if (isVisible()) ui_->pnlUserView->show();
+}
+
+void TLoggerRichViewFrame::showEvent(QShowEvent* event) {
+  Form();
+  QWidget::showEvent(event);
 }
 
 TLoggerRichViewFrame::~TLoggerRichViewFrame() { sink_->Detach(); }
 
 ILoggerEventSinkPtr TLoggerRichViewFrame::EventSink() const { return sink_; }
 
-QTreeView* TLoggerRichViewFrame::Messages() const { return ui_->lvMessages; }
-QPlainTextEdit* TLoggerRichViewFrame::DetailsMemo() const { return ui_->mmDetails; }
-QPlainTextEdit* TLoggerRichViewFrame::ContextMemo() const { return ui_->mmContext; }
+QTreeView* TLoggerRichViewFrame::Messages() const { return Form().lvMessages; }
+QPlainTextEdit* TLoggerRichViewFrame::DetailsMemo() const { return Form().mmDetails; }
+QPlainTextEdit* TLoggerRichViewFrame::ContextMemo() const { return Form().mmContext; }
 
 void TLoggerRichViewFrame::MessageAdded(const TLogState& state) {
   const TLogMessage* message = LastMessage(state);
@@ -68,37 +91,30 @@ void TLoggerRichViewFrame::MessageAdded(const TLogState& state) {
   item.ImageIndex = LogImageIndex(message->Kind);
   std::exception_ptr failure;
   try {
-    if (OnFillItem)
-      OnFillItem(*this, item, state);
-    else
-      item.Cells = {message->Text};
+    // Without a fill event the row shows the message's text, which the
+    // row keeps anyway.
+    if (OnFillItem) OnFillItem(*this, item, state);
   } catch (...) {
     failure = std::current_exception();
   }
-  // Follow the newest row when the list showed the end before it came.
-  const QScrollBar* bar = ui_->lvMessages->verticalScrollBar();
-  const bool atEnd = bar->value() >= bar->maximum();
   model_->Append(std::move(item), state);
-  if (atEnd && !scrollPending_) {
-    scrollPending_ = true;
-    QTimer::singleShot(0, this, [this] { ScrollToNewest(); });
-  }
   ShowNewRows();
   if (failure) std::rethrow_exception(failure);
 }
 
+// New rows reach the list when the event loop runs; while a long operation
+// keeps it from running, they are shown at most every kShowNewRowsEveryMs.
 void TLoggerRichViewFrame::ShowNewRows() {
-  update();
-  if (!isVisible() || sinceShown_.elapsed() < kShowNewRowsEveryMs) return;
+  if (!ui_ || !isVisible() || sinceShown_.elapsed() < kShowNewRowsEveryMs) return;
   sinceShown_.restart();
+  model_->ShowNewRows();
   ui_->lvMessages->doItemsLayout();
-  if (scrollPending_) ui_->lvMessages->scrollToBottom();
   ui_->lvMessages->viewport()->repaint();
 }
 
-void TLoggerRichViewFrame::ScrollToNewest() {
-  scrollPending_ = false;
-  ui_->lvMessages->scrollToBottom();
+// The list follows the newest row while it shows the end.
+void TLoggerRichViewFrame::RowsShown() {
+  if (followEnd_) ui_->lvMessages->scrollToBottom();
 }
 
 void TLoggerRichViewFrame::ShowSelected() {

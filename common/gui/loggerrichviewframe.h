@@ -42,22 +42,30 @@ class TLoggerRichViewFrame : public QWidget {
   // A message was logged (the last one of the state's current block).
   void MessageAdded(const TLogState& state);
 
+  // Called once the list and the panes exist, to set them up further.
+  std::function<void(TLoggerRichViewFrame&)> OnCreateUi;
+
   TLogMessageModel& Model() const { return *model_; }
   QTreeView* Messages() const;
   QPlainTextEdit* DetailsMemo() const;
   QPlainTextEdit* ContextMemo() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   class TSink;
+  Ui::TLoggerRichViewFrame& Form() const;
+  void CreateUi();
   void ShowSelected();
   void ShowNewRows();
-  void ScrollToNewest();
+  void RowsShown();
 
   std::unique_ptr<Ui::TLoggerRichViewFrame> ui_;
   TLogMessageModel* model_;
   std::shared_ptr<TSink> sink_;
   QElapsedTimer sinceShown_;
-  bool scrollPending_ = false;
+  bool followEnd_ = true;
 };
 
 }  // namespace tai

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <QTimer>
 
 namespace tai {
 
@@ -39,15 +40,30 @@ void TLogMessageModel::SetColumns(const QStringList& titles, int imageColumn) {
 }
 
 void TLogMessageModel::Append(TLogListItem item, const TLogState& state) {
-  const int row = static_cast<int>(rows_.size());
-  beginInsertRows({}, row, row);
   rows_.push_back(Row{std::move(item), snapshots_.Take(state)});
+  if (!showPending_) {
+    showPending_ = true;
+    QTimer::singleShot(0, this, [this] { ShowNewRows(); });
+  }
+}
+
+void TLogMessageModel::ShowNewRows() {
+  showPending_ = false;
+  const int rows = static_cast<int>(rows_.size());
+  if (rows == shownRows_) return;
+  beginInsertRows({}, shownRows_, rows - 1);
+  shownRows_ = rows;
   endInsertRows();
 }
 
-int TLogMessageModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+std::string TLogMessageModel::CellText(int row, int column) const {
+  const Row& entry = rows_[static_cast<size_t>(row)];
+  if (entry.item.Cells.empty()) return column == 0 ? entry.snapshot.Message.Text : std::string();
+  const size_t cell = static_cast<size_t>(column);
+  return cell < entry.item.Cells.size() ? entry.item.Cells[cell] : std::string();
 }
+
+int TLogMessageModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
 
 int TLogMessageModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(titles_.size());
@@ -58,11 +74,8 @@ QVariant TLogMessageModel::data(const QModelIndex& index, int role) const {
   const TLogListItem& item = ItemAt(index.row());
   const bool imageCell = index.column() == imageColumn_ && item.ImageIndex >= 0 && item.ImageIndex < 3;
   switch (role) {
-    case Qt::DisplayRole: {
-      const size_t column = static_cast<size_t>(index.column());
-      if (column < item.Cells.size()) return QString::fromStdString(item.Cells[column]);
-      return {};
-    }
+    case Qt::DisplayRole:
+      return QString::fromStdString(CellText(index.row(), index.column()));
     case Qt::DecorationRole:
       if (imageCell) return icons_[static_cast<size_t>(item.ImageIndex)];
       return {};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ namespace tai {
 // One list row as the fill event sees it.
 struct TLogListItem {
   int ImageIndex = -1;             // 0 error, 1 warning, 2 information; -1 none
-  std::vector<std::string> Cells;  // the texts of the columns, from the first
+  std::vector<std::string> Cells;  // the texts of the columns, from the first;
+                                   // none: the first column shows the message's text
 };
 
 // The image of a message kind: exceptions and errors 0, warnings 1, events
@@ -36,9 +38,15 @@ class TLogMessageModel : public QAbstractTableModel {
   void SetColumns(const QStringList& titles, int imageColumn = 0);
   int ImageColumn() const { return imageColumn_; }
 
-  // Adds a row for the message just logged in the state.
+  // Adds a row for the message just logged in the state. The views hear of
+  // new rows in one go, when the event loop runs or on ShowNewRows: a long
+  // operation logs thousands of messages without the views counting each.
   void Append(TLogListItem item, const TLogState& state);
+  // Tells the views of the rows added since they last heard.
+  void ShowNewRows();
   const TLogListItem& ItemAt(int row) const { return rows_[static_cast<size_t>(row)].item; }
+  // The text a cell shows.
+  std::string CellText(int row, int column) const;
   // The state at the moment the row's message was logged.
   TLogState StateAt(int row) const { return rows_[static_cast<size_t>(row)].snapshot.State(); }
 
@@ -52,7 +60,9 @@ class TLogMessageModel : public QAbstractTableModel {
     TLogListItem item;
     TLogSnapshot snapshot;
   };
-  std::vector<Row> rows_;
+  std::deque<Row> rows_;  // never moved as it grows
+  int shownRows_ = 0;      // the rows the views know of
+  bool showPending_ = false;
   TLogSnapshotTaker snapshots_;
   QStringList titles_;
   int imageColumn_ = 0;

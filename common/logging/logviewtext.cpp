@@ -10,32 +10,49 @@ namespace tai {
 
 TLogState TLogSnapshot::State() const {
   TLogState state;
-  state.Blocks.reserve(Blocks.size());
-  for (const auto& block : Blocks) state.Blocks.push_back(*block);
+  if (Blocks) {
+    state.Blocks.reserve(Blocks->size());
+    for (const auto& block : *Blocks) state.Blocks.push_back(*block);
+  }
   if (!state.Blocks.empty()) state.Blocks.back().Messages.push_back(Message);
   return state;
 }
 
+namespace {
+
+bool SameBlock(const TLogBlock& kept, const TLogBlock& live) {
+  return kept.Name == live.Name &&
+         std::equal(kept.Context.begin(), kept.Context.end(), live.Context.begin(), live.Context.end(),
+                    [](const TLogBlockContextItem& a, const TLogBlockContextItem& b) {
+                      return a.Tag == b.Tag && a.Value == b.Value;
+                    });
+}
+
+}  // namespace
+
 TLogSnapshot TLogSnapshotTaker::Take(const TLogState& state) {
   TLogSnapshot snapshot;
-  snapshot.Blocks.reserve(state.Blocks.size());
-  for (size_t i = 0; i < state.Blocks.size(); ++i) {
-    const TLogBlock& block = state.Blocks[i];
-    if (i < last_.size() && last_[i]->Name == block.Name && last_[i]->Context.size() == block.Context.size() &&
-        std::equal(block.Context.begin(), block.Context.end(), last_[i]->Context.begin(),
-                   [](const TLogBlockContextItem& a, const TLogBlockContextItem& b) {
-                     return a.Tag == b.Tag && a.Value == b.Value;
-                   })) {
-      snapshot.Blocks.push_back(last_[i]);
-    } else {
-      auto copy = std::make_shared<TLogBlock>();
-      copy->Name = block.Name;
-      copy->Context = block.Context;
-      snapshot.Blocks.push_back(std::move(copy));
+  const size_t count = state.Blocks.size();
+  bool allSame = last_ && last_->size() == count;
+  for (size_t i = 0; allSame && i < count; ++i) allSame = SameBlock(*(*last_)[i], state.Blocks[i]);
+  if (!allSame) {
+    auto blocks = std::make_shared<TLogSnapshot::TBlocks>();
+    blocks->reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      const TLogBlock& block = state.Blocks[i];
+      if (last_ && i < last_->size() && SameBlock(*(*last_)[i], block)) {
+        blocks->push_back((*last_)[i]);
+      } else {
+        auto copy = std::make_shared<TLogBlock>();
+        copy->Name = block.Name;
+        copy->Context = block.Context;
+        blocks->push_back(std::move(copy));
+      }
     }
+    last_ = std::move(blocks);
   }
+  snapshot.Blocks = last_;
   if (const TLogMessage* message = LastMessage(state)) snapshot.Message = *message;
-  last_ = snapshot.Blocks;
   return snapshot;
 }
 

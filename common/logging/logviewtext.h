@@ -17,14 +17,16 @@ namespace tai {
 // blocks are shared with the row before wherever they are unchanged, so a
 // long run of messages in the same blocks costs one copy of them.
 struct TLogSnapshot {
-  std::vector<std::shared_ptr<const TLogBlock>> Blocks;  // names and items only
+  using TBlocks = std::vector<std::shared_ptr<const TLogBlock>>;  // names and items only
+  std::shared_ptr<const TBlocks> Blocks;
   TLogMessage Message;
 
   // The state as it was: the blocks, the message the last of the current one.
   TLogState State() const;
 };
 
-// Takes the snapshots of a sequence of messages, sharing unchanged blocks.
+// Takes the snapshots of a sequence of messages, sharing unchanged blocks
+// (and the whole list of blocks while none changed).
 class TLogSnapshotTaker {
  public:
   // The snapshot of a state whose current block holds the message just
@@ -32,7 +34,7 @@ class TLogSnapshotTaker {
   TLogSnapshot Take(const TLogState& state);
 
  private:
-  std::vector<std::shared_ptr<const TLogBlock>> last_;
+  std::shared_ptr<const TLogSnapshot::TBlocks> last_;
 };
 
 // The message just logged: the last of the current block (none when the

@@ -33,7 +33,11 @@ class LogViewTest : public test::GuiFixture {
     return frame;
   }
   static TLoggerRichViewFrame& View(const TTavAPIClientMainFm& frame) { return *frame.LogView()->LoggerRichView(); }
-  static int RowCount(const TTavAPIClientMainFm& frame) { return View(frame).Model().rowCount(); }
+  // The rows the list shows once the event loop has run.
+  static int RowCount(const TTavAPIClientMainFm& frame) {
+    View(frame).Model().ShowNewRows();
+    return View(frame).Model().rowCount();
+  }
   static QString Cell(const TTavAPIClientMainFm& frame, int row, int column) {
     return View(frame).Model().index(row, column).data().toString();
   }

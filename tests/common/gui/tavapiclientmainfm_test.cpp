@@ -35,9 +35,10 @@ class FrameTest : public test::GuiFixture {
   }
   // The texts of the log list's rows.
   static std::vector<std::string> Rows(const TTavAPIClientMainFm& frame) {
-    const TLogMessageModel& model = frame.LogView()->LoggerRichView()->Model();
+    TLogMessageModel& model = frame.LogView()->LoggerRichView()->Model();
+    model.ShowNewRows();  // as the event loop does
     std::vector<std::string> rows;
-    for (int row = 0; row < model.rowCount(); ++row) rows.push_back(model.ItemAt(row).Cells.at(0));
+    for (int row = 0; row < model.rowCount(); ++row) rows.push_back(model.CellText(row, 0));
     return rows;
   }
 };

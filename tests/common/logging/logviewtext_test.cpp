@@ -56,13 +56,12 @@ TEST(LogViewText, SnapshotsKeepBlocksItemsAndTheMessageAndShareUnchangedBlocks) 
   // copied anew and the earlier snapshot keeps what it saw.
   state.Blocks[1].Messages.push_back({TLogMessageKind::lmEvent, "next", ""});
   const TLogSnapshot second = taker.Take(state);
-  EXPECT_EQ(second.Blocks[0], first.Blocks[0]);
-  EXPECT_EQ(second.Blocks[1], first.Blocks[1]);
+  EXPECT_EQ(second.Blocks, first.Blocks);  // the very same list
   state.Blocks[1].Context.push_back(TLogBlockContextItem{"17", "Employee Code"});
   state.Blocks[1].Messages.push_back({TLogMessageKind::lmEvent, "third", ""});
   const TLogSnapshot third = taker.Take(state);
-  EXPECT_EQ(third.Blocks[0], first.Blocks[0]);
-  EXPECT_NE(third.Blocks[1], first.Blocks[1]);
+  EXPECT_EQ((*third.Blocks)[0], (*first.Blocks)[0]);
+  EXPECT_NE((*third.Blocks)[1], (*first.Blocks)[1]);
   EXPECT_EQ(first.State().Blocks[1].Context.size(), 0u);
   EXPECT_EQ(third.State().Blocks[1].Context.size(), 1u);
   // A block of the same name and items opened anew reads the same either way.
