@@ -41,6 +41,7 @@ class TLoggerRichViewFrame::TSink : public TLoggerEventSink {
 
 TLoggerRichViewFrame::TLoggerRichViewFrame(QWidget* parent)
     : QWidget(parent), model_(new TLogMessageModel(this)), sink_(std::make_shared<TSink>(this)) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   sinceShown_.start();
 }
 
@@ -67,7 +68,9 @@ void TLoggerRichViewFrame::CreateUi() {
   });
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { RowsShown(); });
   if (OnCreateUi) OnCreateUi(*this);
-  // Made while the frame is already shown: its new parts are shown too.
+  // Made while the frame is already shown: its new parts are shown too, and
+  // the page lays the frame out anew for them.
+  updateGeometry();
   if (isVisible()) ui_->pnlUserView->show();
 }
 

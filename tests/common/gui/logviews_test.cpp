@@ -53,6 +53,10 @@ class LogViewTest : public test::GuiFixture {
 
 TEST_F(LogViewTest, MessagesForTheOperatorBecomeRowsWithTheirImages) {
   auto frame = Open();
+  // The list and its panes, made when the page is first shown, fill it.
+  QTest::qWait(0);
+  EXPECT_GT(View(*frame).height(), frame->LogPage()->height() * 3 / 4);
+  EXPECT_GT(View(*frame).Messages()->height(), 100);
   const int before = RowCount(*frame);
   ICommonLogger& log = frame->Logger();
   log.LogDebug("debug only");
