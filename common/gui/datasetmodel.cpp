@@ -102,7 +102,6 @@ void TDataSetModel::Rebuild() {
     if (Contains(sorted, columns_[i].FieldName))
       sortDirection_[i] = Contains(descending, columns_[i].FieldName) ? -1 : 1;
   }
-  lastCurrentRow_ = CurrentRow();
   shownRows_ = rowCount();
 }
 
@@ -111,8 +110,7 @@ void TDataSetModel::DataEvent(TDataSource&, TDataEvent event) {
     case TDataEvent::Scroll:
       // The indicator column shows the new current row when it is next
       // painted (the grid repaints it on CurrentRowMoved).
-      lastCurrentRow_ = CurrentRow();
-      emit CurrentRowMoved(lastCurrentRow_);
+      emit CurrentRowMoved(CurrentRow());
       break;
     case TDataEvent::RecordChange: {
       const int row = CurrentRow();
@@ -171,8 +169,7 @@ void TDataSetModel::RowChanged(TDataSource&, const TRowChange& change) {
       break;
   }
   applying_ = false;
-  lastCurrentRow_ = CurrentRow();
-  emit CurrentRowMoved(lastCurrentRow_);
+  emit CurrentRowMoved(CurrentRow());
   emit DataSetEvent();
 }
 

@@ -90,7 +90,6 @@ class TDataSetModel : public QAbstractTableModel, public TDataLink {
   std::string checkedValue_ = "Y", uncheckedValue_ = "N";
   bool sortable_ = false;
   QColor baseColour_ = Qt::white;
-  int lastCurrentRow_ = -1;
   int shownRows_ = 0;  // the rows the views were told of
   bool applying_ = false;
   QIcon ascending_, descending_;

@@ -75,7 +75,7 @@ TReDBGrid::TReDBGrid(QWidget* parent)
     RunGuarded([&] { SortByColumn(section, titleReleaseModifiers_ & Qt::ControlModifier); });
   });
   connect(filterButton_, &QToolButton::clicked, this, [this] { RunGuarded([this] { ShowFilterDialog(); }); });
-  connect(model_, &TDataSetModel::CurrentRowMoved, this, [this](int row) { FollowDataSetCursor(row); });
+  connect(model_, &TDataSetModel::CurrentRowMoved, this, [this] { FollowDataSetCursor(); });
   connect(model_, &TDataSetModel::RowsAboutToChange, this, [this] { RememberSelection(); });
   connect(model_, &TDataSetModel::RowsChanged, this, [this] {
     if (model_->Columns() != shownColumns_) ApplyColumnWidths();
@@ -101,7 +101,7 @@ void TReDBGrid::SetDataSource(TDataSource* source) { model_->SetDataSource(sourc
 void TReDBGrid::SetColumns(const std::vector<TGridColumn>& columns) {
   model_->SetColumns(columns);
   ApplyColumnWidths();
-  FollowDataSetCursor(model_->CurrentRow());
+  FollowDataSetCursor();
 }
 
 void TReDBGrid::SetColumnLines(const std::vector<std::string>& lines) {
@@ -154,7 +154,7 @@ void TReDBGrid::RestoreSelection() {
 // The grid takes the dataset's current row once the event loop runs: a
 // change of data moves the cursor and replaces the rows many times, and the
 // grid need not lay itself out for each of them.
-void TReDBGrid::FollowDataSetCursor(int) {
+void TReDBGrid::FollowDataSetCursor() {
   verticalHeader()->viewport()->update();  // the indicator moves with the cursor
   if (followPending_) return;
   followPending_ = true;

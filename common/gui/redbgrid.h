@@ -49,10 +49,6 @@ class TReDBGrid : public QTableView {
   void SetColumns(const std::vector<TGridColumn>& columns);
   void SetColumnLines(const std::vector<std::string>& lines);
 
-  // Takes the dataset's current row now (the grid does so by itself when
-  // the event loop runs).
-  void SyncWithDataSet() { ShowDataSetCursor(); }
-
   // The bookmarks of the selected rows, in selection order.
   std::vector<TBookmark> SelectedBookmarks() const;
   void ClearRowSelection();
@@ -80,7 +76,7 @@ class TReDBGrid : public QTableView {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
-  void FollowDataSetCursor(int row);
+  void FollowDataSetCursor();
   void ShowDataSetCursor();
   void ApplyColumnWidths();
   void UpdateFilterButton();

@@ -53,7 +53,6 @@ void TStatusBarProgressIndicator::StartProgress(const std::string& format, int m
     format_ = format;
     max_ = max;
     position_ = 0;
-    Refresh();
     if (panel_) {
       savedDrawHandler_ = panel_->DrawHandler;
       TStatusPanel::TDrawHandler saved = savedDrawHandler_;
@@ -61,8 +60,8 @@ void TStatusBarProgressIndicator::StartProgress(const std::string& format, int m
         Draw(painter, rect);
         if (saved) saved(painter, rect);
       };
-      Refresh();
     }
+    Refresh();
   } catch (...) {
     // Progress is only shown; its failures are not the work's.
   }
