@@ -25,11 +25,7 @@ void Show(QWidget& page) {
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
 }
 
-// Lets the event loop run first, as it does between an operator's actions.
-void ClickRow(TReDBGrid* grid, int row) {
-  QTest::qWait(0);
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
-}
+using test::ClickRow;
 
 QString Cell(TReDBGrid* grid, int row, int column) { return grid->model()->index(row, column).data().toString(); }
 

@@ -36,12 +36,8 @@ class BinderViewTest : public ::testing::Test {
     keeper->SetTablesOpened(true);
     Settle();
   }
-  // Lets the event loop run, as it does between an operator's actions.
-  static void Settle() { QTest::qWait(0); }
-  static void ClickRow(TReDBGrid* grid, int row) {
-    Settle();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
-  }
+  static void Settle() { test::Settle(); }
+  static void ClickRow(TReDBGrid* grid, int row) { test::ClickRow(grid, row); }
   void Click(const char* button) { QTest::mouseClick(frame.findChild<QToolButton*>(button), Qt::LeftButton); }
   QString Cell(TReDBGrid* grid, int row, int column) { return grid->model()->index(row, column).data().toString(); }
   int Rows(TReDBGrid* grid) { return grid->model()->rowCount(); }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -24,6 +25,19 @@
 #include "tests/common/base/tempfolder.h"
 
 namespace tai::test {
+
+// Lets the event loop run, as it does between an operator's actions (views
+// take their data's changes then).
+inline void Settle() { QTest::qWait(0); }
+
+// Clicks a row of a view (in the given column) as the operator does, after
+// letting the event loop run.
+inline void ClickRow(QAbstractItemView* view, int row, int column = 0) {
+  Settle();
+  const QModelIndex index = view->model()->index(row, column);
+  view->scrollTo(index);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
 
 class GuiFixture : public ::testing::Test {
  public:

@@ -44,10 +44,7 @@ class LogViewTest : public test::GuiFixture {
   // Clicks a row of the list as the operator does.
   static void ClickRow(const TTavAPIClientMainFm& frame, int row) {
     QTreeView* list = View(frame).Messages();
-    QTest::qWait(0);  // the list lays out its new rows
-    list->scrollTo(list->model()->index(row, 0));
-    const QRect rect = list->visualRect(list->model()->index(row, list->model()->columnCount() - 1));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    test::ClickRow(list, row, list->model()->columnCount() - 1);
   }
 };
 

@@ -54,13 +54,9 @@ class GridTest : public ::testing::Test {
     const QPoint point(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, point);
   }
-  // Lets the event loop run, as it does between an operator's actions: the
-  // grid takes the dataset's current row then.
-  static void Settle() { QTest::qWait(0); }
-  void ClickRow(int row) {
-    Settle();
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(row, 1)).center());
-  }
+  // The grid takes the dataset's current row when the event loop runs.
+  static void Settle() { test::Settle(); }
+  void ClickRow(int row) { test::ClickRow(&grid, row, 1); }
   QString Cell(int row, int column) const { return grid.model()->index(row, column).data().toString(); }
   std::string Sort() const {
     std::string fields, desc;
