@@ -2,6 +2,7 @@
 
 #include <iomanip>
 
+#include "app/alohatavdata.h"
 #include "app/commandsupport.h"
 #include "app/passwordprompt.h"
 #include "common/base/format.h"
@@ -53,7 +54,7 @@ int RunCompaniesCommand(const std::vector<std::string>& args, std::istream& in, 
   SetWaitIndicator(std::make_shared<TStreamWaitIndicator>(err));
   try {
     params.Password = passwordFromStdin ? ReadPasswordLine(in) : AskPassword("Password for " + params.Username + ": ");
-    std::unique_ptr<TTavData> cache = NewCommandTavData(keeper, redirection, false);
+    std::unique_ptr<TTavData> cache = NewAlohaTavData(keeper.LoggerPtr(), redirection, false);
     TTavData& data = *cache;
     data.Connect(params);
     TDataSet& clients = data.DatasetByName("TMP_CL");

@@ -36,7 +36,7 @@ std::string JobToDBDTMappingPath(const TTavCompanyDef& c) {
 std::string AlohaOptionsPath(const TTavCompanyDef& c) { return CompanyPath(c) + "\\AlohaOptions"; }
 
 void SaveMappingTexts(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
-                      TMappingPages& pages) {
+                      const TMappingPages& pages) {
   Guarded(logger, [&] {
     if (pages.Jobs.HasMatchTable()) settings.SetAsString(JobsMappingPath(company), pages.Jobs.GetMatchTableData());
   });
@@ -51,7 +51,7 @@ void SaveMappingTexts(ICommonLogger& logger, IkwSettings& settings, const TTavCo
 }
 
 void SaveCompanySettings(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
-                         const TAlohaImportOptions& options, TMappingPages& pages) {
+                         const TAlohaImportOptions& options, const TMappingPages& pages) {
   Guarded(logger, [&] { SaveAlohaOptions(options, settings, AlohaOptionsPath(company)); });
   Guarded(logger, [&] {
     if (pages.EDCodes.HasMatchTable())
@@ -60,9 +60,8 @@ void SaveCompanySettings(ICommonLogger& logger, IkwSettings& settings, const TTa
   SaveMappingTexts(logger, settings, company, pages);
 }
 
-TAlohaImportOptions LoadCompanySettings(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
-                                        const TAlohaImportOptions& current, TTavData& data, TMappingPages& pages,
-                                        const std::vector<TAlohaBatch>& batches) {
+TAlohaImportOptions LoadCompanyOptions(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
+                                       const TAlohaImportOptions& current) {
   TAlohaImportOptions options = current;
   Guarded(logger, [&] {
     const std::string k = CompanyPath(company);
@@ -71,12 +70,24 @@ TAlohaImportOptions LoadCompanySettings(ICommonLogger& logger, IkwSettings& sett
     else if (HasChild(settings, k, "DBDTMapping")) source = false;
     options = LoadAlohaOptions(settings, AlohaOptionsPath(company), source);
   });
-  pages.EDCodes.Bind(settings.GetAsString(EDCodeMappingPath(company)), data.DatasetByName(kCoEDCodesDesc.Name));
-  BindMappingPages(settings, company, data, pages, batches);
   return options;
 }
 
-void BindMappingPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data, TMappingPages& pages,
+void BindCompanyPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data,
+                      const TMappingPages& pages, const std::vector<TAlohaBatch>& batches) {
+  pages.EDCodes.Bind(settings.GetAsString(EDCodeMappingPath(company)), data.DatasetByName(kCoEDCodesDesc.Name));
+  BindMappingPages(settings, company, data, pages, batches);
+}
+
+TAlohaImportOptions LoadCompanySettings(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
+                                        const TAlohaImportOptions& current, TTavData& data, const TMappingPages& pages,
+                                        const std::vector<TAlohaBatch>& batches) {
+  const TAlohaImportOptions options = LoadCompanyOptions(logger, settings, company, current);
+  BindCompanyPages(settings, company, data, pages, batches);
+  return options;
+}
+
+void BindMappingPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data, const TMappingPages& pages,
                       const std::vector<TAlohaBatch>& batches) {
   pages.Jobs.Bind(settings.GetAsString(JobsMappingPath(company)), data.DatasetByName(kCoJobsDesc.Name), batches);
   pages.BatchIDToDBDT.Bind(settings.GetAsString(DBDTMappingPath(company)), data.DatasetByName(kCustomDBDTDesc.Name),

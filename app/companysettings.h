@@ -16,11 +16,22 @@
 
 namespace tai {
 
+// The four pages the settings and the import work with; the window's pages
+// live in its frames, the commands' in a TMappingPageSet.
 struct TMappingPages {
+  TEDCodePage& EDCodes;
+  TJobsPage& Jobs;
+  TDBDTPage& BatchIDToDBDT;
+  TDBDTPage& JobToDBDT;
+};
+
+// Four pages of its own, for work without the window.
+struct TMappingPageSet {
   TEDCodePage EDCodes;
   TJobsPage Jobs;
   TDBDTPage BatchIDToDBDT{true};
   TDBDTPage JobToDBDT{false};
+  TMappingPages Pages() { return {EDCodes, Jobs, BatchIDToDBDT, JobToDBDT}; }
 };
 
 // The settings paths of a company: C for its client, K for itself.
@@ -33,21 +44,26 @@ std::string AlohaOptionsPath(const TTavCompanyDef& company);      // K\AlohaOpti
 // The options, the E/D mapping and the three other mapping texts, each a
 // step of its own: a failing step is logged and the others still run.
 void SaveCompanySettings(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
-                         const TAlohaImportOptions& options, TMappingPages& pages);
+                         const TAlohaImportOptions& options, const TMappingPages& pages);
 // The three mapping texts of the job and D/B/D/T pages (each step guarded).
 void SaveMappingTexts(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
-                      TMappingPages& pages);
+                      const TMappingPages& pages);
 
-// The company's options (TakeDBDTFromJobCodes defaulting to true with a
+// The company's options: TakeDBDTFromJobCodes defaults to true with a
 // stored job-to-D/B/D/T mapping, else false with a stored batch-ID mapping,
-// else `currentSource`; a failure is logged and leaves `current`), then the
-// E/D page bound with the client's text and the mapping pages bound.
+// else to `current`'s. A failure is logged and gives `current`.
+TAlohaImportOptions LoadCompanyOptions(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
+                                       const TAlohaImportOptions& current);
+// The E/D page bound with the client's text, then the mapping pages bound.
+void BindCompanyPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data,
+                      const TMappingPages& pages, const std::vector<TAlohaBatch>& batches);
+// Both of the above: the options, then the pages.
 TAlohaImportOptions LoadCompanySettings(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
-                                        const TAlohaImportOptions& current, TTavData& data, TMappingPages& pages,
+                                        const TAlohaImportOptions& current, TTavData& data, const TMappingPages& pages,
                                         const std::vector<TAlohaBatch>& batches);
 // The job page and both D/B/D/T pages bound with the company's texts, its
 // datasets and the loaded files.
-void BindMappingPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data, TMappingPages& pages,
+void BindMappingPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data, const TMappingPages& pages,
                       const std::vector<TAlohaBatch>& batches);
 
 }  // namespace tai

@@ -1,6 +1,7 @@
 #include "app/demosetupcommand.h"
 
 #include "app/alohafiles.h"
+#include "app/alohatavdata.h"
 #include "app/commandsupport.h"
 #include "app/companysettings.h"
 #include "app/passwordprompt.h"
@@ -101,7 +102,7 @@ int RunDemoSetupCommand(const std::vector<std::string>& args, std::istream& in, 
     SaveConnectionSettings(params, settings);
 
     const std::vector<TAlohaBatch> batches = LoadAlohaFileSelection(logger, files);
-    std::unique_ptr<TTavData> cache = NewCommandTavData(keeper, redirection, true);
+    std::unique_ptr<TTavData> cache = NewAlohaTavData(keeper.LoggerPtr(), redirection, true);
     TTavData& data = *cache;
     data.Connect(params);
     if (!data.DatasetByName(kTmpClDesc.Name).Locate("CUSTOM_CLIENT_NUMBER", client) ||
@@ -112,7 +113,8 @@ int RunDemoSetupCommand(const std::vector<std::string>& args, std::istream& in, 
     auto edView = std::make_shared<TBinderHolder>();
     auto jobView = std::make_shared<TBinderHolder>();
     auto jobDBDTView = std::make_shared<TBinderHolder>();
-    TMappingPages pages{TEDCodePage(edView), TJobsPage(jobView), TDBDTPage(true), TDBDTPage(false, jobDBDTView)};
+    TMappingPageSet pageSet{TEDCodePage(edView), TJobsPage(jobView), TDBDTPage(true), TDBDTPage(false, jobDBDTView)};
+    const TMappingPages pages = pageSet.Pages();
     TAlohaImportOptions options;
     options.TakeDBDTFromJobCodes = true;
     options.Summarize = true;

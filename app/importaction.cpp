@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kImportCaption = "Import timeclock data";
 
 // The D/B/D/T matcher of the source in use, or none (with the warning).
-std::shared_ptr<IMatcher> DBDTMatcher(ICommonLogger& logger, const TAlohaImportOptions& options, TMappingPages& pages) {
+std::shared_ptr<IMatcher> DBDTMatcher(ICommonLogger& logger, const TAlohaImportOptions& options, const TMappingPages& pages) {
   TDBDTPage& page = options.TakeDBDTFromJobCodes ? pages.JobToDBDT : pages.BatchIDToDBDT;
   if (page.HasMatchTable()) return page.CreateMatcher();
   const char* what = options.TakeDBDTFromJobCodes ? "jobs" : "batch IDs";
@@ -31,7 +31,7 @@ std::shared_ptr<IMatcher> DBDTMatcher(ICommonLogger& logger, const TAlohaImportO
 
 TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
                                         const std::vector<TAlohaBatch>& batches,
-                                        const TAlohaImportOptions& options, TMappingPages& pages) {
+                                        const TAlohaImportOptions& options, const TMappingPages& pages) {
   std::unique_ptr<TTavEEData> employees = data.CreateEEData();
   TTavEEDataDBDTs employeeDBDTs(*employees);
   TAlohaMatchers matchers;
@@ -54,7 +54,7 @@ TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
 
 TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& settings, TTavData& data,
                                         const std::vector<TAlohaBatch>& batches,
-                                        const TAlohaImportOptions& options, TMappingPages& pages) {
+                                        const TAlohaImportOptions& options, const TMappingPages& pages) {
   TTimeClockImportOutcome outcome;
   LogBlock block(logger, Format("User clicked \"%s\"", {kImportCaption}));
   try {

@@ -19,7 +19,7 @@ namespace tai {
 // joined into one import file (summarizing works within each file).
 TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
                                         const std::vector<TAlohaBatch>& batches,
-                                        const TAlohaImportOptions& options, TMappingPages& pages);
+                                        const TAlohaImportOptions& options, const TMappingPages& pages);
 
 // The import as the block "User clicked "Import timeclock data"": logs the
 // options, saves the company's settings, asks before importing another
@@ -27,6 +27,6 @@ TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
 // import. Errors are logged once and raised.
 TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& settings, TTavData& data,
                                         const std::vector<TAlohaBatch>& batches,
-                                        const TAlohaImportOptions& options, TMappingPages& pages);
+                                        const TAlohaImportOptions& options, const TMappingPages& pages);
 
 }  // namespace tai

@@ -1,6 +1,7 @@
 #include "app/importcommand.h"
 
 #include "app/alohafiles.h"
+#include "app/alohatavdata.h"
 #include "app/commandsupport.h"
 #include "app/companysettings.h"
 #include "app/importaction.h"
@@ -146,12 +147,13 @@ int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std
 
     const std::vector<TAlohaBatch> batches = LoadAlohaFileSelection(logger, a.files);
 
-    std::unique_ptr<TTavData> cache = NewCommandTavData(keeper, redirection, true);
+    std::unique_ptr<TTavData> cache = NewAlohaTavData(keeper.LoggerPtr(), redirection, true);
     TTavData& data = *cache;
     data.Connect(params);
     SelectBatch(data, a);
 
-    TMappingPages pages;
+    TMappingPageSet pageSet;
+    const TMappingPages pages = pageSet.Pages();
     const TTavCompanyDef company = data.GetCompany();
     const TAlohaImportOptions options =
         LoadCompanySettings(logger, settings, company, TAlohaImportOptions{}, data, pages, batches);

@@ -149,7 +149,26 @@ TDBDTPage::TDBDTPage(bool batchIds, std::shared_ptr<IVisualBinder> view)
   PrepareCodeTable(left_, batchIds ? "Aloha Batch ID" : "Aloha job");
 }
 
+namespace {
+
+// Tells the page's view of its levels when it goes, whatever happened.
+class LevelsChangedScope {
+ public:
+  explicit LevelsChangedScope(const std::function<void()>& notify) : notify_(notify) {}
+  ~LevelsChangedScope() {
+    if (notify_) notify_();
+  }
+  LevelsChangedScope(const LevelsChangedScope&) = delete;
+  LevelsChangedScope& operator=(const LevelsChangedScope&) = delete;
+
+ private:
+  const std::function<void()>& notify_;
+};
+
+}  // namespace
+
 void TDBDTPage::Bind(const std::string& storedText, TDataSet& dbdts, const std::vector<TAlohaBatch>& batches) {
+  LevelsChangedScope notify(OnLevelsChanged);
   Unbind();
   if (batchIds_)
     FillAlohaBatchIDs(left_, batches);
@@ -189,6 +208,7 @@ void TDBDTPage::Bind(const std::string& storedText, TDataSet& dbdts, const std::
 }
 
 void TDBDTPage::SelectLevel(int level) {
+  LevelsChangedScope notify(OnLevelsChanged);
   KwAssert(level >= 0 && level < static_cast<int>(levelItems_.size()));
   selectedLevel_ = level;
   ApplySelectedLevel();
@@ -217,6 +237,7 @@ void TDBDTPage::ApplySelectedLevel() {
 std::string TDBDTPage::GetMappingText() { return keeper_ ? keeper_->GetMatchTableData() : kNoDBDTMapping; }
 
 void TDBDTPage::ClearPage() {
+  LevelsChangedScope notify(OnLevelsChanged);
   Unbind();
   levelItems_ = {"(None)"};
   selectedLevel_ = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,10 @@ class TDBDTPage : public TMappingPage {
   // Unbinds, forgets the dataset and leaves only "(None)".
   void ClearPage();
   bool HasDBDTData() const { return dbdts_ != nullptr; }
+
+  // Called after Bind, SelectLevel and ClearPage, also when they fail, so
+  // that a view shows the levels and the level now chosen.
+  std::function<void()> OnLevelsChanged;
 
  private:
   void ApplySelectedLevel();

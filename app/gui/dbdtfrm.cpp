@@ -31,11 +31,12 @@ TDBDTBaseFrm::TDBDTBaseFrm(bool batchIds, QWidget* parent)
   strip_->lblAfter->setText(batchIds ? "code" : "codes");
   strip_->lblNote->setText(batchIds ? kBatchIdNote : kJobNote);
   strip_->cbLevel->setAccessibleName(batchIds ? "D/B/D/T level of the Aloha Batch IDs" : "D/B/D/T level of the Aloha jobs");
+  page_.OnLevelsChanged = [this] { ShowLevels(); };
   ShowLevels();
   connect(strip_->cbLevel, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([this] { SelectLevel(); }); });
 }
 
-TDBDTBaseFrm::~TDBDTBaseFrm() = default;
+TDBDTBaseFrm::~TDBDTBaseFrm() { page_.OnLevelsChanged = nullptr; }
 
 QComboBox* TDBDTBaseFrm::LevelBox() const { return strip_->cbLevel; }
 
@@ -48,30 +49,16 @@ void TDBDTBaseFrm::ShowLevels() {
 }
 
 void TDBDTBaseFrm::Bind(const std::string& storedText, TDataSet& dbdts, const std::vector<TAlohaBatch>& batches) {
-  try {
-    page_.Bind(storedText, dbdts, batches);
-  } catch (...) {
-    ShowLevels();
-    throw;
-  }
-  ShowLevels();
+  page_.Bind(storedText, dbdts, batches);
 }
 
 void TDBDTBaseFrm::SelectLevel() {
   const int level = strip_->cbLevel->currentIndex();
   if (level < 0 || level == page_.SelectedLevel()) return;
-  try {
-    page_.SelectLevel(level);
-  } catch (...) {
-    ShowLevels();
-    throw;
-  }
+  page_.SelectLevel(level);
 }
 
-void TDBDTBaseFrm::ClearPage() {
-  page_.ClearPage();
-  ShowLevels();
-}
+void TDBDTBaseFrm::ClearPage() { page_.ClearPage(); }
 
 void TDBDTBaseFrm::Unbind() { page_.Unbind(); }
 

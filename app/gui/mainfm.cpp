@@ -1,17 +1,208 @@
 #include "app/gui/mainfm.h"
 
+#include <QAction>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 
+#include "app/alohafiles.h"
+#include "app/alohatavdata.h"
+#include "app/gui/alohadbdtsourcefrm.h"
+#include "app/gui/alohaoptionsfrm.h"
+#include "app/gui/dbdtfrm.h"
+#include "app/gui/edcodefrm.h"
+#include "app/gui/filesopenfrm.h"
+#include "app/importaction.h"
+#include "common/gui/controlsenabled.h"
 #include "common/gui/eeutilityloggerviewfrm.h"
+#include "common/gui/errorboundary.h"
 #include "common/gui/tavapiconnectionparamfrm.h"
+#include "common/gui/tavloracompanyselectorfrm.h"
+#include "common/gui/tavloraprprbatchfrm.h"
+#include "ui_mainfm.h"
 
 namespace tai {
 
+namespace {
+
+// How often the actions' enable rules are applied while the window is idle.
+constexpr int kIdleUpdateMs = 200;
+
+}  // namespace
+
 TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
-    : TTavAPIClientMainFm([](QWidget* owner) { return new TEeUtilityLoggerViewFrm(owner); }, std::move(redirection),
-                          parent) {
+    : TTavAPIClientMainFm([](QWidget* owner) { return new TEeUtilityLoggerViewFrm(owner); }, redirection, parent),
+      ui_(std::make_unique<Ui::TMainFmParts>()) {
   setObjectName(QStringLiteral("MainFm"));
+  PlaceParts();
+
+  cache_ = NewAlohaTavData(LoggerPtr(), std::move(redirection), true);
+  ui_->CompanyFrame->Bind(*cache_);
+  ui_->PayrollBatchFrame->Bind(*cache_);
+  cache_->AddCompanyChangedHandler(this, [this](TTavData&, const TNullableTavCompanyDef& before,
+                                                const TNullableTavCompanyDef& now) { CompanyChanged(before, now); });
+  ui_->FilesOpenFrame->OnFilesChosen = [this](const std::vector<std::string>& names) { FilesChosen(names); };
+  ui_->AlohaDBDTSourceFrame->OnChanged = [this](TOptionsBaseFrm*) { RunGuarded([this] { ApplyDBDTSource(); }); };
+
+  ui_->FilesOpenFrame->SetFilter("Aloha export files (extpay*.*)");
+  ui_->FilesOpenFrame->SetHint("Open|Opens an Aloha export file");
+
   PageControl()->setCurrentWidget(TavFrame()->IsComplete() ? WorkPage() : ConnectionPage());
+  ApplyDBDTSource();
+
+  connect(ui_->ConnectToTav, &QAction::triggered, this, [this] { RunGuarded([this] { ConnectToTavExecute(); }); });
+  connect(ui_->RunAction, &QAction::triggered, this, [this] { RunGuarded([this] { RunActionExecute(); }); });
+  idle_ = new QTimer(this);
+  connect(idle_, &QTimer::timeout, this, &TMainFm::UpdateActions);
+  idle_->start(kIdleUpdateMs);
+  UpdateActions();
+}
+
+TMainFm::~TMainFm() {
+  idle_->stop();
+  // The views let go of the cache's datasets first; releasing the cache
+  // then reports the change to no company, which saves the current
+  // company's settings and unbinds the pages.
+  ui_->CompanyFrame->Unbind();
+  ui_->PayrollBatchFrame->Unbind();
+  cache_.reset();
+}
+
+void TMainFm::PlaceParts() {
+  auto parts = new QWidget(this);
+  ui_->setupUi(parts);
+  ui_->ConnectToTav->setParent(this);
+  ui_->RunAction->setParent(this);
+  ui_->ConnectToTav->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  ui_->RunAction->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+  ui_->BitBtn4->setDefaultAction(ui_->ConnectToTav);
+  ui_->btnRun->setDefaultAction(ui_->RunAction);
+
+  // The bars above the pages, the source choice under the open button.
+  auto central = static_cast<QBoxLayout*>(centralWidget()->layout());
+  central->insertWidget(0, ui_->pnlCompany);
+  central->insertWidget(1, ui_->pnlTop);
+  central->insertWidget(2, ui_->pnlSpacer);
+  ui_->FilesOpenFrame->UnderButtonLayout()->addWidget(ui_->AlohaDBDTSourceFrame);
+
+  // The mapping pages between the connection page and "Import".
+  for (QWidget* page : {ui_->tbshEdMap, ui_->tbshJobToDBDTMapiing, ui_->tbshJobMapping, ui_->tbshBatchIDtoDBDTMapping}) {
+    const QString caption = ui_->MappingPages->tabText(ui_->MappingPages->indexOf(page));
+    PageControl()->insertTab(PageControl()->indexOf(WorkPage()), page, caption);
+  }
+  PageControl()->setTabText(PageControl()->indexOf(WorkPage()), QStringLiteral("Import"));
+  WorkPage()->layout()->addWidget(ui_->ImportPanel);
+  delete parts;
+}
+
+TMappingPages TMainFm::Pages() const {
+  return {ui_->EDCodeFrame->Page(), ui_->JobsFrame->Page(), ui_->DBDTFrame->Page(), ui_->JobToDBDTFrame->Page()};
+}
+
+TAlohaImportOptions TMainFm::ReadAlohaOptions() const {
+  return tai::ReadAlohaOptions(*ui_->AlohaOptionsFrame, *ui_->AlohaDBDTSourceFrame);
+}
+
+QAction* TMainFm::ConnectToTav() const { return ui_->ConnectToTav; }
+QAction* TMainFm::RunAction() const { return ui_->RunAction; }
+TTavloraCompanySelectorFrm* TMainFm::CompanyFrame() const { return ui_->CompanyFrame; }
+TFilesOpenFrm* TMainFm::FilesOpenFrame() const { return ui_->FilesOpenFrame; }
+TAlohaDBDTSourceFrm* TMainFm::AlohaDBDTSourceFrame() const { return ui_->AlohaDBDTSourceFrame; }
+TEDCodeFrm* TMainFm::EDCodeFrame() const { return ui_->EDCodeFrame; }
+TJobToDBDTFrm* TMainFm::JobToDBDTFrame() const { return ui_->JobToDBDTFrame; }
+TJobsFrm* TMainFm::JobsFrame() const { return ui_->JobsFrame; }
+TDBDTFrm* TMainFm::DBDTFrame() const { return ui_->DBDTFrame; }
+TTavloraPrPrBatchFrm* TMainFm::PayrollBatchFrame() const { return ui_->PayrollBatchFrame; }
+TAlohaOptionsFrm* TMainFm::AlohaOptionsFrame() const { return ui_->AlohaOptionsFrame; }
+
+void TMainFm::UpdateActions() {
+  ui_->ConnectToTav->setEnabled(TavFrame()->IsComplete());
+  ui_->RunAction->setEnabled(RunActionEnabled());
+}
+
+bool TMainFm::RunActionEnabled() const {
+  if (!cache_ || !cache_->HasBatch() || batches_.empty() || !ui_->EDCodeFrame->HasMatchTable()) return false;
+  if (ui_->AlohaDBDTSourceFrame->TakeDBDTFromJobCodes()) return ui_->JobToDBDTFrame->HasDBDTData();
+  return ui_->JobsFrame->HasMatchTable() && ui_->DBDTFrame->HasDBDTData();
+}
+
+void TMainFm::ConnectToTavExecute() {
+  if (cache_->HasCompany()) SaveCompanySettings(cache_->GetCompany());
+  cache_->Connect(TavFrame()->GetParams());
+  ui_->ConnectToTav->setText(QStringLiteral("Refresh Tavlora &data"));
+  UpdateActions();
+}
+
+void TMainFm::RunActionExecute() {
+  UpdateActions();
+  if (!ui_->RunAction->isEnabled()) return;
+  RunImportAction(Logger(), Settings(), *cache_, batches_, ReadAlohaOptions(), Pages());
+}
+
+void TMainFm::SaveCompanySettings(const TTavCompanyDef& company) {
+  tai::SaveCompanySettings(Logger(), Settings(), company, ReadAlohaOptions(), Pages());
+}
+
+void TMainFm::CompanyChanged(const TNullableTavCompanyDef& before, const TNullableTavCompanyDef& now) {
+  // Called from inside the cache: the error box shows here, the cache goes on.
+  RunGuarded([&] {
+    ICommonLogger& logger = Logger();
+    LogBlock block(logger, "Current company changed");
+    try {
+      LogCompanySelection(logger, now);
+      if (before.HasValue) SaveCompanySettings(before.Value);
+      if (now.HasValue) {
+        LoadCompanySettings(now.Value);
+      } else {
+        ui_->EDCodeFrame->Unbind();
+        ui_->JobsFrame->Unbind();
+        ui_->DBDTFrame->ClearPage();
+        ui_->JobToDBDTFrame->ClearPage();
+        ApplyDBDTSource();
+      }
+    } catch (...) {
+      logger.PassthroughException();
+    }
+  });
+  UpdateActions();
+}
+
+void TMainFm::LoadCompanySettings(const TTavCompanyDef& company) {
+  const TAlohaImportOptions options = LoadCompanyOptions(Logger(), Settings(), company, ReadAlohaOptions());
+  SetDBDTSource(*ui_->AlohaDBDTSourceFrame, options.TakeDBDTFromJobCodes);
+  ShowAlohaOptions(*ui_->AlohaOptionsFrame, options);
+  BindCompanyPages(Settings(), company, *cache_, Pages(), batches_);
+  ApplyDBDTSource();
+}
+
+void TMainFm::FilesChosen(const std::vector<std::string>& fileNames) {
+  ICommonLogger& logger = Logger();
+  batches_.clear();
+  batches_ = LoadAlohaFileSelection(logger, fileNames);
+  UpdateActions();
+  if (!cache_->HasCompany()) return;
+  LogBlock block(logger, "Rebinding the mapping pages to the loaded files");
+  try {
+    const TTavCompanyDef company = cache_->GetCompany();
+    SaveMappingTexts(logger, Settings(), company, Pages());
+    BindMappingPages(Settings(), company, *cache_, Pages(), batches_);
+  } catch (...) {
+    logger.PassthroughException();
+  }
+}
+
+void TMainFm::ApplyDBDTSource() {
+  const bool fromJobCodes = ui_->AlohaDBDTSourceFrame->TakeDBDTFromJobCodes();
+  PageControl()->setTabVisible(PageControl()->indexOf(ui_->tbshBatchIDtoDBDTMapping), !fromJobCodes);
+  PageControl()->setTabVisible(PageControl()->indexOf(ui_->tbshJobMapping), !fromJobCodes);
+  PageControl()->setTabVisible(PageControl()->indexOf(ui_->tbshJobToDBDTMapiing), fromJobCodes);
+  // The options belong to the current company: without one there is
+  // nothing to choose them for.
+  const bool hasCompany = cache_ && cache_->HasCompany();
+  SetControlsEnabled(ui_->AlohaOptionsFrame, hasCompany);
+  SetControlsEnabled(ui_->AlohaDBDTSourceFrame, hasCompany);
+  ShowAlohaOptions(*ui_->AlohaOptionsFrame, ReadAlohaOptions());
+  UpdateActions();
 }
 
 }  // namespace tai

@@ -1,17 +1,87 @@
-// The Aloha import window, on the generic frame: the log page lists the
-// employee and component of each message, and the window opens on the
-// connection settings until they are complete.
+// The Aloha import window, on the generic frame: the company bar (get the
+// server's data, choose client and company), the file bar (open the Aloha
+// files, choose where D/B/D/T comes from), the four mapping pages, the
+// "Import" page (payroll and batch, options, "Import timeclock data") and the
+// log. It owns the company data cache and the loaded files, and keeps each
+// company's options and mappings in the settings store: it loads them when
+// the company becomes current and saves them when it stops being current,
+// on a reconnect, on an import and when the window closes.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "app/alohaimportoptions.h"
+#include "app/alohaparser.h"
+#include "app/companysettings.h"
 #include "common/gui/tavapiclientmainfm.h"
+#include "common/tavdata.h"
+
+class QAction;
+class QTimer;
+
+namespace Ui {
+class TMainFmParts;
+}
 
 namespace tai {
+
+class TAlohaDBDTSourceFrm;
+class TAlohaOptionsFrm;
+class TDBDTFrm;
+class TEDCodeFrm;
+class TFilesOpenFrm;
+class TJobToDBDTFrm;
+class TJobsFrm;
+class TTavloraCompanySelectorFrm;
+class TTavloraPrPrBatchFrm;
 
 class TMainFm : public TTavAPIClientMainFm {
   Q_OBJECT
 
  public:
   explicit TMainFm(TRedirectionProvider redirection = OpenRedirection, QWidget* parent = nullptr);
+  ~TMainFm() override;
+
+  TTavData& Cache() const { return *cache_; }
+  const std::vector<TAlohaBatch>& LoadedFiles() const { return batches_; }
+  TMappingPages Pages() const;
+  TAlohaImportOptions ReadAlohaOptions() const;
+
+  QAction* ConnectToTav() const;
+  QAction* RunAction() const;
+  TTavloraCompanySelectorFrm* CompanyFrame() const;
+  TFilesOpenFrm* FilesOpenFrame() const;
+  TAlohaDBDTSourceFrm* AlohaDBDTSourceFrame() const;
+  TEDCodeFrm* EDCodeFrame() const;
+  TJobToDBDTFrm* JobToDBDTFrame() const;
+  TJobsFrm* JobsFrame() const;
+  TDBDTFrm* DBDTFrame() const;
+  TTavloraPrPrBatchFrm* PayrollBatchFrame() const;
+  TAlohaOptionsFrm* AlohaOptionsFrame() const;
+
+  // The options, the E/D mapping and the other mapping texts of the company,
+  // as the pages show them now.
+  void SaveCompanySettings(const TTavCompanyDef& company);
+
+  // The enable rules of the two actions, applied now (they are also applied
+  // whenever the window is idle).
+  void UpdateActions();
+
+ private:
+  void PlaceParts();
+  void ConnectToTavExecute();
+  void RunActionExecute();
+  bool RunActionEnabled() const;
+  void CompanyChanged(const TNullableTavCompanyDef& before, const TNullableTavCompanyDef& now);
+  void LoadCompanySettings(const TTavCompanyDef& company);
+  void FilesChosen(const std::vector<std::string>& fileNames);
+  void ApplyDBDTSource();
+
+  std::unique_ptr<Ui::TMainFmParts> ui_;
+  std::unique_ptr<TTavData> cache_;
+  std::vector<TAlohaBatch> batches_;
+  QTimer* idle_ = nullptr;
 };
 
 }  // namespace tai

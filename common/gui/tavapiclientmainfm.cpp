@@ -63,6 +63,7 @@ TTavAPIClientMainFm::~TTavAPIClientMainFm() {
 }
 
 ICommonLogger& TTavAPIClientMainFm::Logger() const { return logView_->Keeper().Logger(); }
+ICommonLoggerPtr TTavAPIClientMainFm::LoggerPtr() const { return logView_->Keeper().LoggerPtr(); }
 
 QTabWidget* TTavAPIClientMainFm::PageControl() const { return ui_->PageControl1; }
 QWidget* TTavAPIClientMainFm::ConnectionPage() const { return ui_->TabSheet3; }

@@ -45,6 +45,7 @@ class TTavAPIClientMainFm : public QMainWindow {
 
   // The application logger; ask for it at the moment of use.
   ICommonLogger& Logger() const;
+  ICommonLoggerPtr LoggerPtr() const;
   IkwSettings& Settings() const { return *settings_; }
   const IkwSettingsPtr& SettingsPtr() const { return settings_; }
   // The status-bar progress, with a wait for as long as it runs.
