@@ -10,6 +10,7 @@
 #include "common/gui/binderfrm.h"
 #include "common/gui/redbgrid.h"
 #include "common/recomp/datasethelpers.h"
+#include "tests/app/gui/bindersteps.h"
 #include "tests/app/mappingfixture.h"
 #include "tests/common/gui/guifixture.h"
 
@@ -25,15 +26,10 @@ void Show(QWidget& page) {
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
 }
 
+using test::Cell;
 using test::ClickRow;
 
-QString Cell(TReDBGrid* grid, int row, int column) { return grid->model()->index(row, column).data().toString(); }
-
-void Add(TCustomBinderBaseFrm& page, int leftRow, int rightRow) {
-  ClickRow(page.BinderFrm1()->LeftGrid(), leftRow);
-  ClickRow(page.BinderFrm1()->RightGrid(), rightRow);
-  QTest::mouseClick(page.BinderFrm1()->findChild<QToolButton*>("btnAdd"), Qt::LeftButton);
-}
+void Add(TCustomBinderBaseFrm& page, int leftRow, int rightRow) { test::AddMatch(page, leftRow, rightRow); }
 
 TEST(MappingFrames, TheEDPageMapsAlohaFieldsToTheCompanysCodes) {
   test::GuiFixture::ScopedDialogs dialogs;

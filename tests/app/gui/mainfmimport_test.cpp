@@ -1,0 +1,341 @@
+// The whole job in the program's window, offscreen, against the demo payroll
+// server on loopback (real TLS): connect, choose client and company, open
+// Aloha files, map, choose the batch, import; and the company settings the
+// window keeps between companies and between runs.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <fstream>
+
+#include "app/companysettings.h"
+#include "app/gui/alohadbdtsourcefrm.h"
+#include "app/gui/alohaoptionsfrm.h"
+#include "app/gui/dbdtfrm.h"
+#include "app/gui/edcodefrm.h"
+#include "app/gui/filesopenfrm.h"
+#include "app/gui/mainfm.h"
+#include "app/gui/rateimportoptionfrm.h"
+#include "common/base/kwsettingsqt.h"
+#include "common/gui/lookupcombobox.h"
+#include "common/gui/tavapiconnectionparamfrm.h"
+#include "common/gui/tavloracompanyselectorfrm.h"
+#include "common/gui/tavloradsfrm.h"
+#include "common/gui/tavloraprprbatchfrm.h"
+#include "tests/app/gui/bindersteps.h"
+#include "tests/common/demoserver.h"
+
+namespace tai {
+namespace {
+
+using test::AddMatch;
+using test::Cell;
+using test::ClickRow;
+using test::RowWithText;
+using test::Settle;
+
+std::string Sample(const std::string& name) { return std::string(TAI_SOURCE_DIR) + "/samples/" + name; }
+
+// What an action or a button shows, without its mnemonic.
+QString Caption(const QAction* action) { return QString(action->text()).remove('&'); }
+
+class MainFmImportTest : public test::GuiFixture {
+ protected:
+  MainFmImportTest() {
+    std::ofstream(redirectionFile) << "[Directories]\nLogArchives=%ThisDir%/archives\nQueries="
+                                   << test::DemoServer::QueriesDir() << "\n[Filenames]\nLog=%ThisDir%/logs/user.log\n"
+                                   << "SevenZipDll=/usr/bin/7zz\nCertificate=\nTrustedRoots=" << server.CaFile << "\n";
+  }
+
+  std::unique_ptr<TMainFm> Open() {
+    auto window = std::make_unique<TMainFm>(Redirection());
+    window->resize(1100, 760);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+  }
+
+  // The operator fills in the connection page.
+  static void EnterConnectionSettings(TMainFm& window, const std::string& address) {
+    window.PageControl()->setCurrentWidget(window.ConnectionPage());
+    for (auto [name, text] : {std::pair{"APIServerEdit", address}, {"UserNameEdit", std::string("demo")},
+                              {"PasswordEdit", std::string("demo")}}) {
+      auto edit = Find<QLineEdit>(&window, name);
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::fromStdString(text));
+    }
+    QTest::mouseClick(Find<QCheckBox>(&window, "cbSavePassword"), Qt::LeftButton);
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(server.Port); }
+
+  // "Get Tavlora data" (or "Refresh Tavlora data") pressed.
+  static void GetTavloraData(TMainFm& window) {
+    window.UpdateActions();
+    auto button = Find<QToolButton>(&window, "BitBtn4");
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+  }
+
+  // Chooses a company of the current client in the company list.
+  static void ChooseCompany(TMainFm& window, const QString& name) {
+    TLookupComboBox* companies = window.CompanyFrame()->CompanyBox();
+    QTest::mouseClick(companies, Qt::LeftButton);
+    ASSERT_TRUE(companies->IsDroppedDown());
+    QTableView* list = companies->ListView();
+    const int row = RowWithText(list, 0, name);
+    ASSERT_GE(row, 0) << name.toStdString();
+    QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < row; ++i) QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(window.Cache().GetCompany().CoName, name.toStdString());
+  }
+
+  // The operator opens Aloha files through the open dialog.
+  void OpenFiles(TMainFm& window, const std::vector<std::string>& files) {
+    fileDialog->next.push_back(files);
+    QTest::mouseClick(window.FilesOpenFrame()->findChild<QToolButton*>("btnOpen"), Qt::LeftButton);
+    Settle();
+  }
+
+  // Chooses the payroll and batch by their internal numbers in the grids.
+  static void ChooseBatch(TMainFm& window, int payroll, int batch) {
+    window.PageControl()->setCurrentWidget(window.WorkPage());
+    TReDBGrid* payrolls = window.PayrollBatchFrame()->PayrollFrame()->Grid();
+    TReDBGrid* batches = window.PayrollBatchFrame()->BatchFrame()->Grid();
+    Settle();
+    const int payrollRow = RowWithText(payrolls, 4, QString::number(payroll));
+    ASSERT_GE(payrollRow, 0);
+    ClickRow(payrolls, payrollRow);
+    Settle();
+    const int batchRow = RowWithText(batches, 2, QString::number(batch));
+    ASSERT_GE(batchRow, 0);
+    ClickRow(batches, batchRow);
+    ASSERT_EQ(window.Cache().GetBatch().PrBatchNbr, batch);
+  }
+
+  static void ShowPage(TMainFm& window, QWidget* frame) {
+    window.PageControl()->setCurrentWidget(frame->parentWidget());
+    Settle();
+  }
+
+  static void PressImport(TMainFm& window) {
+    window.UpdateActions();
+    QTest::mouseClick(Find<QToolButton>(&window, "btnRun"), Qt::LeftButton);
+    Settle();
+  }
+
+  // Connected, with company 101 of client HERON current (the first).
+  std::unique_ptr<TMainFm> OpenConnected() {
+    auto window = Open();
+    EnterConnectionSettings(*window, Address());
+    GetTavloraData(*window);
+    EXPECT_EQ(window->Cache().GetCompany().CustomCoNbr, "101");
+    return window;
+  }
+
+  // A copy of a sample file with another Aloha company code.
+  std::string SampleWithCompanyCode(const std::string& sample, const std::string& code, const std::string& name) {
+    std::ifstream in(Sample(sample), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.replace(4, 3, code);  // the header's company code
+    return dir.Write(name, bytes);
+  }
+
+  test::DemoServer server;
+};
+
+TEST_F(MainFmImportTest, AnOperatorDoesTheWholeJobInTheWindowAndFindsItAgainAfterARestart) {
+  {
+    auto window = Open();
+    EXPECT_EQ(window->PageControl()->currentWidget(), window->ConnectionPage());
+    EXPECT_FALSE(window->RunAction()->isEnabled());
+    EnterConnectionSettings(*window, Address());
+    EXPECT_EQ(Caption(window->ConnectToTav()), "Get Tavlora data");
+    GetTavloraData(*window);
+    EXPECT_EQ(Caption(window->ConnectToTav()), "Refresh Tavlora data");
+    ASSERT_TRUE(window->Cache().HasCompany());
+    ChooseCompany(*window, "Heron Grill Downtown");
+    ChooseCompany(*window, "Heron Grill");
+
+    OpenFiles(*window, {Sample("extpay.101"), Sample("extpay2.101")});
+    ASSERT_EQ(window->LoadedFiles().size(), 2u);
+    EXPECT_EQ(window->FilesOpenFrame()->FilesMemo()->toPlainText().toStdString(),
+              Sample("extpay.101") + "\n" + Sample("extpay2.101"));
+    EXPECT_EQ(fileDialog->asked.back().Filter, "Aloha export files (extpay*.*)");
+    EXPECT_TRUE(fileDialog->asked.back().MultiSelect);
+
+    // D/B/D/T from the batch ID: the job and batch-ID pages show instead of
+    // the job-to-D/B/D/T page, and job codes can be imported.
+    QTest::mouseClick(window->AlohaDBDTSourceFrame()->BatchIDButton(), Qt::LeftButton);
+    QTabWidget* pages = window->PageControl();
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(Find<QWidget>(window.get(), "tbshJobMapping"))));
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(Find<QWidget>(window.get(), "tbshJobToDBDTMapiing"))));
+    EXPECT_TRUE(window->AlohaOptionsFrame()->ImportJobCodesBox()->isEnabled());
+    QTest::mouseClick(window->AlohaOptionsFrame()->ImportJobCodesBox(), Qt::LeftButton);
+    QTest::mouseClick(window->AlohaOptionsFrame()->SummarizeBox(), Qt::LeftButton);
+
+    ShowPage(*window, window->EDCodeFrame());
+    for (auto [field, code] : {std::pair{"Regular Hours", "E01"}, {"Overtime Hours", "E02"}, {"Declared Tips", "E07"},
+                               {"Cash Tips", "E08"}, {"Sales", "E09"}, {"Credit Card Tips", "E10"}})
+      AddMatch(*window->EDCodeFrame(), field, code);
+    ShowPage(*window, window->JobsFrame());
+    for (auto [job, code] : {std::pair{"10", "SERVER"}, {"20", "BARTENDER"}, {"30", "COOK"}, {"40", "HOST"}, {"50", "DISH"}})
+      AddMatch(*window->JobsFrame(), job, code);
+    ShowPage(*window, window->DBDTFrame());
+    window->DBDTFrame()->LevelBox()->setCurrentIndex(1);  // divisions
+    AddMatch(*window->DBDTFrame(), "01", "1");
+    AddMatch(*window->DBDTFrame(), "02", "2");
+    EXPECT_EQ(window->DBDTFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 2);
+
+    // Batch 3 already has earnings: the operator is asked and says Yes.
+    ChooseBatch(*window, 2, 3);
+    window->UpdateActions();
+    ASSERT_TRUE(window->RunAction()->isEnabled());
+    dialogs->answers = {true};
+    PressImport(*window);
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_EQ(dialogs->shown[0].text,
+              "This payroll batch already has checks with earnings. You may be doing import second time. Continue?");
+    EXPECT_EQ(dialogs->shown[1].text, "Timeclock import completed");
+
+    auto imports = server.Imports();
+    ASSERT_EQ(imports->Count(), 1);
+    auto import = imports->Items(0)->AsStruct();
+    EXPECT_EQ(import->Keys("PrBatchNbr")->AsInteger(), 3);
+    const std::string file = import->Keys("File")->AsBase64();
+    // Both files in selection order, summarized within each file, with the
+    // company's jobs on the regular-hours lines and each file's batch ID
+    // mapped to its division.
+    std::ifstream expected(std::string(TAI_SOURCE_DIR) + "/tests/app/gui/data/window-import.txt", std::ios::binary);
+    EXPECT_EQ(file, std::string((std::istreambuf_iterator<char>(expected)), std::istreambuf_iterator<char>()));
+  }
+
+  // A new window on the same settings: the options and mappings are back.
+  auto window = Open();
+  EXPECT_EQ(window->PageControl()->currentWidget(), window->WorkPage());
+  GetTavloraData(*window);
+  EXPECT_FALSE(window->AlohaDBDTSourceFrame()->TakeDBDTFromJobCodes());
+  const TAlohaImportOptions options = window->ReadAlohaOptions();
+  EXPECT_TRUE(options.ImportJobCodes);
+  EXPECT_TRUE(options.Summarize);
+  EXPECT_EQ(options.RateImport, 0);
+  EXPECT_EQ(window->EDCodeFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 6);
+  OpenFiles(*window, {Sample("extpay.101")});
+  EXPECT_EQ(window->JobsFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 5);
+  EXPECT_EQ(window->DBDTFrame()->LevelBox()->currentText(), "division");
+  EXPECT_EQ(window->DBDTFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 2);
+}
+
+TEST_F(MainFmImportTest, FilesOfTwoAlohaCompaniesAreRefusedAndNoneStaysLoaded) {
+  auto window = OpenConnected();
+  OpenFiles(*window, {Sample("extpay.101")});
+  ASSERT_EQ(window->LoadedFiles().size(), 1u);
+  const std::string a = SampleWithCompanyCode("extpay.101", "123", "extpay.123");
+  const std::string b = SampleWithCompanyCode("extpay.101", "124", "extpay.124");
+  OpenFiles(*window, {a, b});
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "Files " + a + " and " + b + " contain data for different companies (123 and 124)");
+  EXPECT_TRUE(window->LoadedFiles().empty());
+  EXPECT_EQ(window->FilesOpenFrame()->FilesMemo()->toPlainText(), "");
+  window->UpdateActions();
+  EXPECT_FALSE(window->RunAction()->isEnabled());
+}
+
+TEST_F(MainFmImportTest, ACompanyWithoutStoredOptionsTakesItsSourceFromTheMappingItHas) {
+  {
+    IkwSettingsPtr settings = NewApplicationSettings();
+    TTavCompanyDef heron101{1, 1, "101", "Heron Grill", "HERON", "Heron Restaurant Group"};
+    TTavCompanyDef heron202{1, 2, "202", "Heron Grill Downtown", "HERON", "Heron Restaurant Group"};
+    settings->SetAsString(JobToDBDTMappingPath(heron101), "NONE");
+    settings->SetAsString(DBDTMappingPath(heron202), "NONE");
+  }
+  auto window = OpenConnected();
+  EXPECT_TRUE(window->AlohaDBDTSourceFrame()->TakeDBDTFromJobCodes());
+  ChooseCompany(*window, "Heron Grill Downtown");
+  EXPECT_FALSE(window->AlohaDBDTSourceFrame()->TakeDBDTFromJobCodes());
+  EXPECT_TRUE(window->AlohaOptionsFrame()->ImportJobCodesBox()->isEnabled());
+  QTabWidget* pages = window->PageControl();
+  EXPECT_TRUE(pages->isTabVisible(pages->indexOf(Find<QWidget>(window.get(), "tbshBatchIDtoDBDTMapping"))));
+  ChooseCompany(*window, "Heron Grill");
+  EXPECT_TRUE(window->AlohaDBDTSourceFrame()->TakeDBDTFromJobCodes());
+  EXPECT_FALSE(window->AlohaOptionsFrame()->ImportJobCodesBox()->isEnabled());
+  EXPECT_FALSE(window->AlohaOptionsFrame()->ImportJobCodesBox()->isChecked());
+}
+
+TEST_F(MainFmImportTest, EachCompanyKeepsItsOptionsAndTheClientsCompaniesShareTheEDMapping) {
+  auto window = OpenConnected();
+  // Company A (101): summarize, employee pay rates, an E/D match.
+  QTest::mouseClick(window->AlohaOptionsFrame()->SummarizeBox(), Qt::LeftButton);
+  QTest::mouseClick(window->findChild<QRadioButton*>("rbEmployeePayRates"), Qt::LeftButton);
+  ShowPage(*window, window->EDCodeFrame());
+  AddMatch(*window->EDCodeFrame(), "Regular Hours", "E01");
+
+  // Company B (202) shows its own options and the client's E/D mapping.
+  ChooseCompany(*window, "Heron Grill Downtown");
+  EXPECT_FALSE(window->ReadAlohaOptions().Summarize);
+  EXPECT_EQ(window->ReadAlohaOptions().RateImport, 0);
+  TReDBGrid* matches = window->EDCodeFrame()->BinderFrm1()->MatchGrid();
+  Settle();
+  ASSERT_EQ(matches->model()->rowCount(), 1);
+  EXPECT_EQ(Cell(matches, 0, 0), "Regular Hours");
+  QTest::mouseClick(window->AlohaOptionsFrame()->IgnoreNotMappedFieldsBox(), Qt::LeftButton);
+
+  // Back to A: its options again; B's were kept too.
+  ChooseCompany(*window, "Heron Grill");
+  EXPECT_TRUE(window->ReadAlohaOptions().Summarize);
+  EXPECT_EQ(window->ReadAlohaOptions().RateImport, 2);
+  EXPECT_FALSE(window->ReadAlohaOptions().IgnoreNotMappedFields);
+  ChooseCompany(*window, "Heron Grill Downtown");
+  EXPECT_TRUE(window->ReadAlohaOptions().IgnoreNotMappedFields);
+}
+
+TEST_F(MainFmImportTest, EmployeePayRatesWithoutAJobToDBDTMappingFailBeforeAnyFileIsConverted) {
+  auto window = OpenConnected();
+  OpenFiles(*window, {Sample("extpay.101")});
+  QTest::mouseClick(window->findChild<QRadioButton*>("rbEmployeePayRates"), Qt::LeftButton);
+  ShowPage(*window, window->EDCodeFrame());
+  AddMatch(*window->EDCodeFrame(), "Regular Hours", "E01");
+  // The job-to-D/B/D/T page is set to "(None)": the import is offered all the same.
+  ShowPage(*window, window->JobToDBDTFrame());
+  window->JobToDBDTFrame()->LevelBox()->setCurrentIndex(0);
+  EXPECT_EQ(window->JobToDBDTFrame()->LevelBox()->currentText(), "(None)");
+  ChooseBatch(*window, 1, 2);
+  window->UpdateActions();
+  ASSERT_TRUE(window->RunAction()->isEnabled());
+  server.Reset();
+  PressImport(*window);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0],
+            "If the \"Use Tavlora employee pay rates\" option is selected then Aloha jobs must be mapped to "
+            "Tavlora D/B/D/Ts.");
+  EXPECT_EQ(server.Imports()->Count(), 0);
+  // Neither the employees nor the import were asked for.
+  for (const std::string& method : server.CalledMethods()) EXPECT_EQ(method.find("TCImport"), std::string::npos);
+}
+
+TEST_F(MainFmImportTest, ANoToTheCompanyCodeQuestionSendsNothing) {
+  auto window = OpenConnected();
+  OpenFiles(*window, {Sample("extpay.202")});
+  ShowPage(*window, window->EDCodeFrame());
+  AddMatch(*window->EDCodeFrame(), "Regular Hours", "E01");
+  ChooseBatch(*window, 1, 2);
+  dialogs->answers = {false};
+  server.Reset();
+  PressImport(*window);
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs->shown[0].text,
+            "You are about to import timeclock information from \"202\" company into \"Heron Grill\" (101) company. "
+            "Do you want to proceed?");
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(server.Imports()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace tai
