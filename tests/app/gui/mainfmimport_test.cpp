@@ -188,9 +188,10 @@ TEST_F(MainFmImportTest, AnOperatorDoesTheWholeJobInTheWindowAndFindsItAgainAfte
     for (auto [job, code] : {std::pair{"10", "SERVER"}, {"20", "BARTENDER"}, {"30", "COOK"}, {"40", "HOST"}, {"50", "DISH"}})
       AddMatch(*window->JobsFrame(), job, code);
     ShowPage(*window, window->DBDTFrame());
-    window->DBDTFrame()->LevelBox()->setCurrentIndex(1);  // divisions
-    AddMatch(*window->DBDTFrame(), "01", "1");
-    AddMatch(*window->DBDTFrame(), "02", "2");
+    // Each batch ID to a team (the deepest level, chosen at first).
+    EXPECT_EQ(window->DBDTFrame()->LevelBox()->currentText(), "team");
+    AddMatch(*window->DBDTFrame(), 0, 0);  // 01 -> the first team listed
+    AddMatch(*window->DBDTFrame(), 0, 1);  // 02 -> the second
     EXPECT_EQ(window->DBDTFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 2);
 
     // Batch 3 already has earnings: the operator is asked and says Yes.
@@ -212,7 +213,7 @@ TEST_F(MainFmImportTest, AnOperatorDoesTheWholeJobInTheWindowAndFindsItAgainAfte
     const std::string file = import->Keys("File")->AsBase64();
     // Both files in selection order, summarized within each file, with the
     // company's jobs on the regular-hours lines and each file's batch ID
-    // mapped to its division.
+    // mapped to a team.
     std::ifstream expected(std::string(TAI_SOURCE_DIR) + "/tests/app/gui/data/window-import.txt", std::ios::binary);
     EXPECT_EQ(file, std::string((std::istreambuf_iterator<char>(expected)), std::istreambuf_iterator<char>()));
   }
@@ -229,7 +230,7 @@ TEST_F(MainFmImportTest, AnOperatorDoesTheWholeJobInTheWindowAndFindsItAgainAfte
   EXPECT_EQ(window->EDCodeFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 6);
   OpenFiles(*window, {Sample("extpay.101")});
   EXPECT_EQ(window->JobsFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 5);
-  EXPECT_EQ(window->DBDTFrame()->LevelBox()->currentText(), "division");
+  EXPECT_EQ(window->DBDTFrame()->LevelBox()->currentText(), "team");
   EXPECT_EQ(window->DBDTFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 2);
 }
 
