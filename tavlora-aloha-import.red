@@ -1,13 +1,15 @@
-; Where Tavlora Aloha Import finds and keeps its files. Installed beside the
-; program; a file of the same name in the directory the program is started
-; from is read instead. Paths may use %AppDir% (the program's directory),
-; %WorkDir%, %TempDir%, %AppDataDir% (~/.config), %LocalAppDataDir%
-; (~/.local/share), %CommonAppDataDir% (/etc/xdg), %ThisDir% (this file's
-; directory) and the directory aliases below; %% stands for one "%".
+; Where Tavlora Aloha Import finds and keeps its files. Installed with the
+; query files in PREFIX/share/tavlora-aloha-import/ (in the build: beside the
+; program); a file of the same name beside the program or in the directory it
+; is started from is read instead. Paths may use %AppDir% (the program's
+; directory), %WorkDir%, %TempDir%, %AppDataDir% (~/.config),
+; %LocalAppDataDir% (~/.local/share), %CommonAppDataDir% (/etc/xdg),
+; %ThisDir% (this file's directory) and the directory aliases below; %% stands
+; for one "%".
 
 [Directories]
-; The query files sent to the payroll server.
-Queries=%AppDir%/queries
+; The query files sent to the payroll server, installed beside this file.
+Queries=%ThisDir%/queries
 ; Where packed log archives are written.
 LogArchives=%LocalAppDataDir%/tavlora-aloha-import/archives
 

@@ -245,9 +245,12 @@ std::string LocateRedirectionFile(const std::string& exeFullName, const std::str
   std::string first = ExcludeTrailingBackslash(workDirectory) + PathDelim +
                       fs::path(exeName).replace_extension(".red").string();
   std::string second = fs::path(exe).replace_extension(".red").string();
+  std::string stem = exe.stem().string();
+  std::string installed = (exe.parent_path() / ".." / "share" / stem / (stem + ".red")).lexically_normal().string();
   std::error_code ec;
   if (fs::is_regular_file(first, ec)) return first;
   if (fs::is_regular_file(second, ec)) return second;
+  if (fs::is_regular_file(installed, ec)) return installed;
   if (fs::path(first).lexically_normal() == fs::path(second).lexically_normal())
     throw ERedirectionFileNotFound(Format("Cannot find redirection file for %s (<%s>)", {exeName, first}));
   throw ERedirectionFileNotFound(

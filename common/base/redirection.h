@@ -131,8 +131,10 @@ void InitWorkDir();
 std::string WorkDir();
 
 // The default redirection file for an executable: WorkDir + "/" + the
-// executable's name with ".red", else the executable's full name with ".red";
-// the first that exists. Raises ERedirectionFileNotFound naming both.
+// executable's name with ".red", else the executable's full name with ".red",
+// else, for a program installed under a prefix (PREFIX/bin/NAME), the one in
+// its data folder, PREFIX/share/NAME/NAME.red; the first that exists. Raises
+// ERedirectionFileNotFound naming the first two.
 std::string LocateRedirectionFile(const std::string& exeFullName, const std::string& workDir);
 
 // A new redirection over the default redirection file, read afresh.

@@ -260,6 +260,26 @@ TEST(Redirection, LocatingTheDefaultFile) {
   EXPECT_EQ(LocateRedirectionFile(bin + "/tool", work), bin + "/tool.red");  // no extension to replace
 }
 
+// An installed program (PREFIX/bin/NAME) falls back on the file in its data
+// folder, PREFIX/share/NAME/NAME.red, whose %ThisDir% is that folder.
+TEST(Redirection, LocatingTheInstalledFile) {
+  TempFolder folder;
+  std::string work = folder / "work", bin = folder / "usr/bin", exe = bin + "/app.exe";
+  std::string installed = folder.Write("usr/share/app/app.red", "[Directories]\nQueries=%ThisDir%/queries\n");
+  EXPECT_EQ(LocateRedirectionFile(exe, work), installed);
+  EXPECT_EQ(KwCreate<TRedirectionFile>(LocateRedirectionFile(exe, work))->GetDirectory("Queries"),
+            folder / "usr/share/app/queries/");
+
+  std::string beside = folder.Write("usr/bin/app.red", "");
+  EXPECT_EQ(LocateRedirectionFile(exe, work), beside);  // the two first places come first
+  std::string inWork = folder.Write("work/app.red", "");
+  EXPECT_EQ(LocateRedirectionFile(exe, work), inWork);
+
+  // Another program's data folder is not looked at.
+  EXPECT_EQ(MessageOf<ERedirectionFileNotFound>([&] { LocateRedirectionFile(bin + "/other", bin); }),
+            "Cannot find redirection file for other (<" + bin + "/other.red>)");
+}
+
 // The real default file beside the test program (the work directory of the
 // test run is the same folder or holds no such file).
 TEST(Redirection, OpenRedirectionReadsTheDefaultFileAfreshEachTime) {
