@@ -27,11 +27,33 @@ std::shared_ptr<IMatcher> DBDTMatcher(ICommonLogger& logger, const TAlohaImportO
   return nullptr;
 }
 
+// Runs a progress over `max` steps when there is an indicator; ends it
+// whatever happens.
+class TProgressScope {
+ public:
+  TProgressScope(IProgressIndicator* progress, const std::string& format, int max) : progress_(progress) {
+    if (progress_) progress_->StartProgress(format, max);
+  }
+  ~TProgressScope() {
+    if (progress_) progress_->EndProgress();
+  }
+  TProgressScope(const TProgressScope&) = delete;
+  TProgressScope& operator=(const TProgressScope&) = delete;
+  void Step() {
+    if (progress_) progress_->SetProgress(++position_);
+  }
+
+ private:
+  IProgressIndicator* progress_;
+  int position_ = 0;
+};
+
 }  // namespace
 
 TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
                                         const std::vector<TAlohaBatch>& batches,
-                                        const TAlohaImportOptions& options, const TMappingPages& pages) {
+                                        const TAlohaImportOptions& options, const TMappingPages& pages,
+                                        IProgressIndicator* progress) {
   std::unique_ptr<TTavEEData> employees = data.CreateEEData();
   TTavEEDataDBDTs employeeDBDTs(*employees);
   TAlohaMatchers matchers;
@@ -43,10 +65,12 @@ TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
 
   TTimeClockImportData result;
   std::string text;
+  TProgressScope scope(progress, "Converting Aloha file %d of %d (%d%%)", static_cast<int>(batches.size()));
   for (const TAlohaBatch& batch : batches) {
     TTimeClockImportData file = ConvertAlohaBatch(logger, batch, options, matchers, employeeDBDTs);
     text += file.FileText;
     result = file;
+    scope.Step();
   }
   result.FileText = text;
   return result;
@@ -54,7 +78,8 @@ TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
 
 TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& settings, TTavData& data,
                                         const std::vector<TAlohaBatch>& batches,
-                                        const TAlohaImportOptions& options, const TMappingPages& pages) {
+                                        const TAlohaImportOptions& options, const TMappingPages& pages,
+                                        IProgressIndicator* progress) {
   TTimeClockImportOutcome outcome;
   LogBlock block(logger, Format("User clicked \"%s\"", {kImportCaption}));
   try {
@@ -67,7 +92,7 @@ TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& sett
         !GetDialogs().Confirm(DifferentCompanyQuestion(Trim(code), Trim(batch.CoName), Trim(batch.CustomCoNbr))))
       throw EAbort();
     outcome = RunTimeclockImport(logger, batch, *data.GetConnection(), [&](TTimeClockImportData& importData) {
-      importData = ConvertLoadedFiles(logger, data, batches, options, pages);
+      importData = ConvertLoadedFiles(logger, data, batches, options, pages, progress);
     });
   } catch (...) {
     logger.PassthroughException();

@@ -9,6 +9,7 @@
 #include "app/alohaparser.h"
 #include "app/companysettings.h"
 #include "common/base/kwsettings.h"
+#include "common/base/waitindicator.h"
 #include "common/logging/logger.h"
 #include "common/tavdata.h"
 #include "common/timeclockimportrun.h"
@@ -16,10 +17,12 @@
 namespace tai {
 
 // Every loaded file converted with the options and the pages' matchers,
-// joined into one import file (summarizing works within each file).
+// joined into one import file (summarizing works within each file). The
+// progress, when given, counts the files.
 TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
                                         const std::vector<TAlohaBatch>& batches,
-                                        const TAlohaImportOptions& options, const TMappingPages& pages);
+                                        const TAlohaImportOptions& options, const TMappingPages& pages,
+                                        IProgressIndicator* progress = nullptr);
 
 // The import as the block "User clicked "Import timeclock data"": logs the
 // options, saves the company's settings, asks before importing another
@@ -27,6 +30,7 @@ TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
 // import. Errors are logged once and raised.
 TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& settings, TTavData& data,
                                         const std::vector<TAlohaBatch>& batches,
-                                        const TAlohaImportOptions& options, const TMappingPages& pages);
+                                        const TAlohaImportOptions& options, const TMappingPages& pages,
+                                        IProgressIndicator* progress = nullptr);
 
 }  // namespace tai

@@ -2,8 +2,10 @@
 # Installs the dependencies, builds the program, starts the demo payroll
 # server on loopback and runs the program's main job against it: the sample
 # Aloha export files checked, the demo company's connection settings and
-# mappings stored (in a settings folder of the demo's own), and the week's
-# file imported into a payroll batch, with the server's answer printed.
+# mappings stored (in a settings folder of the demo's own), then, where a
+# display exists, the program's window opened on those settings; without a
+# display the week's file is imported into a payroll batch from the command
+# line, with the server's answer printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -30,7 +32,7 @@ echo "== Checking the sample Aloha export files"
 
 echo
 echo "== Starting the demo payroll server"
-python3 tools/demo_payroll_server.py --port 0 --lifetime 600 > "$demo/server.out" 2>&1 &
+python3 tools/demo_payroll_server.py --port 0 --lifetime 14400 > "$demo/server.out" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 100); do
   grep -q '^READY' "$demo/server.out" 2>/dev/null && break
@@ -67,6 +69,17 @@ echo "== Storing the connection settings and the mappings of company 101"
 (cd "$demo" && echo demo | "$program" demo-setup --server "127.0.0.1:$port" --user demo --password-stdin \
    --client HERON --company 101 "$root/samples/extpay.101")
 
-echo
-echo "== Importing samples/extpay.101 into batch 2 of company 101"
-(cd "$demo" && "$program" import --client HERON --company 101 --batch 2 "$root/samples/extpay.101")
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  cp samples/extpay* "$demo/"
+  echo
+  echo "== Opening the window on the demo payroll server"
+  echo "Press \"Get Tavlora data\", then \"Open Aloha files\" and choose extpay.101 (the dialog opens in"
+  echo "the demo folder), choose payroll 12/13/2024 and batch 2 on the \"Import\" page and press"
+  echo "\"Import timeclock data\". The mappings of company 101 are stored already. Close the window to end"
+  echo "the demo."
+  (cd "$demo" && "$program")
+else
+  echo
+  echo "== Importing samples/extpay.101 into batch 2 of company 101 (no display: from the command line)"
+  (cd "$demo" && "$program" import --client HERON --company 101 --batch 2 "$root/samples/extpay.101")
+fi

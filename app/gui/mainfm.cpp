@@ -136,7 +136,7 @@ void TMainFm::ConnectToTavExecute() {
 void TMainFm::RunActionExecute() {
   UpdateActions();
   if (!ui_->RunAction->isEnabled()) return;
-  RunImportAction(Logger(), Settings(), *cache_, batches_, ReadAlohaOptions(), Pages());
+  RunImportAction(Logger(), Settings(), *cache_, batches_, ReadAlohaOptions(), Pages(), &ProgressIndicator());
 }
 
 void TMainFm::SaveCompanySettings(const TTavCompanyDef& company) {
