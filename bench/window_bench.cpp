@@ -1,6 +1,6 @@
-// The window: starting the application frame (construct, show, first paint,
-// offscreen) beside a bare QMainWindow with a QTabWidget of the same three
-// pages; and 50,000 warnings logged with the log list attached beside the
+// The window: starting the application frame and the program's whole main
+// window (construct, show, first paint, offscreen) beside a bare QMainWindow
+// with a QTabWidget of the frame's three pages; and 50,000 warnings logged with the log list attached beside the
 // same logging without it.
 //
 //   build/bench/bench_window   (QT_QPA_PLATFORM=offscreen is set when unset)
@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/gui/mainfm.h"
 #include "bench/programlogging.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/redirection.h"
@@ -60,6 +61,21 @@ void BM_StartFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartFrame)->Unit(benchmark::kMillisecond);
+
+// The program's main window: the frame with the company and file bars, the
+// four mapping pages, the "Import" page and the company data cache.
+void BM_StartMainWindow(benchmark::State& state) {
+  Scratch scratch;
+  for (auto _ : state) {
+    auto window = std::make_unique<TMainFm>(scratch.Redirection());
+    ShowAndPaint(*window);
+    state.PauseTiming();
+    window.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartMainWindow)->Unit(benchmark::kMillisecond);
+
 
 void BM_StartBareMainWindow(benchmark::State& state) {
   for (auto _ : state) {

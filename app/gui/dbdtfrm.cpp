@@ -22,25 +22,43 @@ const char* const kJobNote =
 }  // namespace
 
 TDBDTBaseFrm::TDBDTBaseFrm(bool batchIds, QWidget* parent)
-    : TCustomBinderBaseFrm(parent), strip_(std::make_unique<Ui::TDBDTLevelStrip>()),
-      page_(batchIds, BinderFrm1()->VisualBinder()) {
-  auto strip = new QWidget(this);
-  strip_->setupUi(strip);
-  PageLayout()->insertWidget(0, strip);
-  strip_->lblBefore->setText(batchIds ? "Map Batch ID field from Aloha file header to" : "Map Aloha jobs to");
-  strip_->lblAfter->setText(batchIds ? "code" : "codes");
-  strip_->lblNote->setText(batchIds ? kBatchIdNote : kJobNote);
-  strip_->cbLevel->setAccessibleName(batchIds ? "D/B/D/T level of the Aloha Batch IDs" : "D/B/D/T level of the Aloha jobs");
+    : TCustomBinderBaseFrm(parent), batchIds_(batchIds), page_(batchIds, BinderFrm1()->VisualBinder()) {
   page_.OnLevelsChanged = [this] { ShowLevels(); };
-  ShowLevels();
-  connect(strip_->cbLevel, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([this] { SelectLevel(); }); });
 }
 
 TDBDTBaseFrm::~TDBDTBaseFrm() { page_.OnLevelsChanged = nullptr; }
 
-QComboBox* TDBDTBaseFrm::LevelBox() const { return strip_->cbLevel; }
+// The strip is made when the page is first shown or its level box asked
+// for: a window starts without it.
+Ui::TDBDTLevelStrip& TDBDTBaseFrm::Strip() const {
+  if (!strip_) const_cast<TDBDTBaseFrm*>(this)->CreateStrip();
+  return *strip_;
+}
+
+void TDBDTBaseFrm::CreateStrip() {
+  strip_ = std::make_unique<Ui::TDBDTLevelStrip>();
+  auto strip = new QWidget(this);
+  strip_->setupUi(strip);
+  PageLayout()->insertWidget(0, strip);
+  strip_->lblBefore->setText(batchIds_ ? "Map Batch ID field from Aloha file header to" : "Map Aloha jobs to");
+  strip_->lblAfter->setText(batchIds_ ? "code" : "codes");
+  strip_->lblNote->setText(batchIds_ ? kBatchIdNote : kJobNote);
+  strip_->cbLevel->setAccessibleName(batchIds_ ? "D/B/D/T level of the Aloha Batch IDs"
+                                               : "D/B/D/T level of the Aloha jobs");
+  ShowLevels();
+  connect(strip_->cbLevel, &QComboBox::currentIndexChanged, this, [this] { RunGuarded([this] { SelectLevel(); }); });
+  if (isVisible()) strip->show();
+}
+
+void TDBDTBaseFrm::showEvent(QShowEvent* event) {
+  Strip();
+  TCustomBinderBaseFrm::showEvent(event);
+}
+
+QComboBox* TDBDTBaseFrm::LevelBox() const { return Strip().cbLevel; }
 
 void TDBDTBaseFrm::ShowLevels() {
+  if (!strip_) return;
   const bool blocked = strip_->cbLevel->blockSignals(true);
   strip_->cbLevel->clear();
   for (const std::string& item : page_.LevelItems()) strip_->cbLevel->addItem(QString::fromStdString(item));
@@ -53,7 +71,7 @@ void TDBDTBaseFrm::Bind(const std::string& storedText, TDataSet& dbdts, const st
 }
 
 void TDBDTBaseFrm::SelectLevel() {
-  const int level = strip_->cbLevel->currentIndex();
+  const int level = Strip().cbLevel->currentIndex();
   if (level < 0 || level == page_.SelectedLevel()) return;
   page_.SelectLevel(level);
 }

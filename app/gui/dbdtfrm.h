@@ -43,10 +43,14 @@ class TDBDTBaseFrm : public TCustomBinderBaseFrm {
   // batchIds: the batch-ID page, else the job-to-D/B/D/T page.
   TDBDTBaseFrm(bool batchIds, QWidget* parent);
   IBindingKeeper* Keeper() const override { return page_.Keeper(); }
+  void showEvent(QShowEvent* event) override;
 
  private:
+  Ui::TDBDTLevelStrip& Strip() const;
+  void CreateStrip();
   void ShowLevels();
 
+  bool batchIds_;
   std::unique_ptr<Ui::TDBDTLevelStrip> strip_;
   TDBDTPage page_;
 };

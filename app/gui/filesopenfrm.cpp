@@ -12,7 +12,8 @@ namespace tai {
 
 TFilesOpenFrm::TFilesOpenFrm(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFilesOpenFrm>()) {
   ui_->setupUi(this);
-  ui_->FileOpen1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  static const QIcon openIcon = style()->standardIcon(QStyle::SP_DialogOpenButton);  // read once
+  ui_->FileOpen1->setIcon(openIcon);
   ui_->btnOpen->setDefaultAction(ui_->FileOpen1);
   // Grey like its parent: the list is for reading only.
   QPalette palette = ui_->mmFiles->palette();

@@ -1,6 +1,8 @@
 #include "app/gui/mainfm.h"
 
 #include <QAction>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include "common/gui/controlsenabled.h"
 #include "common/gui/eeutilityloggerviewfrm.h"
 #include "common/gui/errorboundary.h"
+#include "common/gui/lookupcombobox.h"
 #include "common/gui/tavapiconnectionparamfrm.h"
 #include "common/gui/tavloracompanyselectorfrm.h"
 #include "common/gui/tavloraprprbatchfrm.h"
@@ -73,8 +76,11 @@ void TMainFm::PlaceParts() {
   ui_->setupUi(parts);
   ui_->ConnectToTav->setParent(this);
   ui_->RunAction->setParent(this);
-  ui_->ConnectToTav->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-  ui_->RunAction->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+  // The style's icons are read once for every window.
+  static const QIcon connectIcon = style()->standardIcon(QStyle::SP_BrowserReload);
+  static const QIcon runIcon = style()->standardIcon(QStyle::SP_DialogApplyButton);
+  ui_->ConnectToTav->setIcon(connectIcon);
+  ui_->RunAction->setIcon(runIcon);
   ui_->BitBtn4->setDefaultAction(ui_->ConnectToTav);
   ui_->btnRun->setDefaultAction(ui_->RunAction);
 
@@ -86,13 +92,22 @@ void TMainFm::PlaceParts() {
   ui_->FilesOpenFrame->UnderButtonLayout()->addWidget(ui_->AlohaDBDTSourceFrame);
 
   // The mapping pages between the connection page and "Import".
-  for (QWidget* page : {ui_->tbshEdMap, ui_->tbshJobToDBDTMapiing, ui_->tbshJobMapping, ui_->tbshBatchIDtoDBDTMapping}) {
-    const QString caption = ui_->MappingPages->tabText(ui_->MappingPages->indexOf(page));
-    PageControl()->insertTab(PageControl()->indexOf(WorkPage()), page, caption);
-  }
+  for (QWidget* page : {ui_->tbshEdMap, ui_->tbshJobToDBDTMapiing, ui_->tbshJobMapping, ui_->tbshBatchIDtoDBDTMapping})
+    PageControl()->insertTab(PageControl()->indexOf(WorkPage()), page, page->windowTitle());
   PageControl()->setTabText(PageControl()->indexOf(WorkPage()), QStringLiteral("Import"));
   WorkPage()->layout()->addWidget(ui_->ImportPanel);
   delete parts;
+
+  // From the keyboard the bars come first, top to bottom, then the pages.
+  const QList<QWidget*> chain = {ui_->BitBtn4,
+                                 ui_->CompanyFrame->ClientBox(),
+                                 ui_->CompanyFrame->CompanyBox(),
+                                 ui_->FilesOpenFrame->findChild<QWidget*>(QStringLiteral("btnOpen")),
+                                 ui_->FilesOpenFrame->FilesMemo(),
+                                 ui_->AlohaDBDTSourceFrame->BatchIDButton(),
+                                 ui_->AlohaDBDTSourceFrame->JobCodeButton(),
+                                 PageControl()};
+  for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
 }
 
 TMappingPages TMainFm::Pages() const {

@@ -39,9 +39,22 @@ class TBinderFrm::TVisualBinder : public IVisualBinder {
   TBinderFrm* frame_;
 };
 
-TBinderFrm::TBinderFrm(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::TBinderFrm>()), visualBinder_(std::make_shared<TVisualBinder>(this)) {
-  ui_->setupUi(this);
+TBinderFrm::TBinderFrm(QWidget* parent) : QWidget(parent), visualBinder_(std::make_shared<TVisualBinder>(this)) {}
+
+// The grids and buttons are made when the view is first shown or asked for:
+// a window with several mapping pages starts without them.
+Ui::TBinderFrm& TBinderFrm::Form() const {
+  if (!ui_) const_cast<TBinderFrm*>(this)->CreateUi();
+  return *ui_;
+}
+
+void TBinderFrm::CreateUi() {
+  // The form sets its design size; a frame made while shown keeps its own.
+  const QSize shownSize = size();
+  auto ui = std::make_unique<Ui::TBinderFrm>();
+  ui->setupUi(this);
+  ui_ = std::move(ui);
+  if (isVisible()) resize(shownSize);
   const std::pair<QToolButton*, QAction*> buttons[] = {
       {ui_->btnAdd, ui_->AddMatch}, {ui_->btnRemove, ui_->RemoveMatch}, {ui_->btnRemoveAll, ui_->RemoveAllMatches}};
   for (const auto& [button, action] : buttons) {
@@ -70,33 +83,46 @@ TBinderFrm::TBinderFrm(QWidget* parent)
   connect(&ui_->dgLeft->Model(), &TDataSetModel::CurrentRowMoved, this,
           [this] { RunGuarded([this] { AutoPosition(); }); });
   connect(ui_->dgLeft, &QAbstractItemView::pressed, this, [this] { RunGuarded([this] { AutoPosition(); }); });
-  SetBinder(nullptr, nullptr);
+  ShowBinder();
+  // Made while the frame is already shown: its parts are shown too.
+  if (isVisible()) ui_->splVertical->show();
+  LayOut(size());
 }
 
 TBinderFrm::~TBinderFrm() {
   visualBinder_->Detach();
   // The grids let go of the data sources before these go.
-  for (TReDBGrid* grid : {ui_->dgLeft, ui_->dgRight, ui_->dgBottom}) grid->SetDataSource(nullptr);
+  if (ui_)
+    for (TReDBGrid* grid : {ui_->dgLeft, ui_->dgRight, ui_->dgBottom}) grid->SetDataSource(nullptr);
+}
+
+void TBinderFrm::showEvent(QShowEvent* event) {
+  Form();
+  QWidget::showEvent(event);
 }
 
 std::shared_ptr<IVisualBinder> TBinderFrm::VisualBinder() const { return visualBinder_; }
 
-TReDBGrid* TBinderFrm::LeftGrid() const { return ui_->dgLeft; }
-TReDBGrid* TBinderFrm::RightGrid() const { return ui_->dgRight; }
-TReDBGrid* TBinderFrm::MatchGrid() const { return ui_->dgBottom; }
-QAction* TBinderFrm::AddAction() const { return ui_->AddMatch; }
-QAction* TBinderFrm::RemoveAction() const { return ui_->RemoveMatch; }
-QAction* TBinderFrm::RemoveAllAction() const { return ui_->RemoveAllMatches; }
+TReDBGrid* TBinderFrm::LeftGrid() const { return Form().dgLeft; }
+TReDBGrid* TBinderFrm::RightGrid() const { return Form().dgRight; }
+TReDBGrid* TBinderFrm::MatchGrid() const { return Form().dgBottom; }
+QAction* TBinderFrm::AddAction() const { return Form().AddMatch; }
+QAction* TBinderFrm::RemoveAction() const { return Form().RemoveMatch; }
+QAction* TBinderFrm::RemoveAllAction() const { return Form().RemoveAllMatches; }
 
 void TBinderFrm::SetBinder(std::shared_ptr<IBinder> binder, std::shared_ptr<IAutoMapper> autoMapper) {
+  binder_ = std::move(binder);
+  autoMapper_ = std::move(autoMapper);
+  if (ui_) ShowBinder();
+}
+
+void TBinderFrm::ShowBinder() {
   ui_->lblLeft->clear();
   ui_->lblRight->clear();
   ui_->lblBottom->clear();
   dsLeft_.SetDataSet(nullptr);
   dsRight_.SetDataSet(nullptr);
   dsBottom_.SetDataSet(nullptr);
-  binder_ = std::move(binder);
-  autoMapper_ = std::move(autoMapper);
   if (binder_) {
     const TBindingDesc desc = binder_->GetBindingDesc();
     ui_->lblLeft->setText(QString::fromStdString(desc.Left.Caption));
@@ -124,6 +150,7 @@ bool TBinderFrm::HasRows(const TReDBGrid* grid) {
 }
 
 void TBinderFrm::UpdateActions() {
+  if (!ui_) return;
   ui_->AddMatch->setEnabled(binder_ && HasRows(ui_->dgLeft) && HasRows(ui_->dgRight));
   const bool hasMatches = binder_ && HasRows(ui_->dgBottom);
   ui_->RemoveMatch->setEnabled(hasMatches);
@@ -131,6 +158,7 @@ void TBinderFrm::UpdateActions() {
 }
 
 void TBinderFrm::AddMatches() {
+  Form();
   UpdateActions();
   if (!ui_->AddMatch->isEnabled()) return;
   TKeyPairListBuilder pairs(*binder_, ui_->dgLeft->SelectedBookmarks(), ui_->dgRight->SelectedBookmarks());
@@ -140,11 +168,13 @@ void TBinderFrm::AddMatches() {
 }
 
 void TBinderFrm::RemoveMatch() {
+  Form();
   UpdateActions();
   if (ui_->RemoveMatch->isEnabled()) binder_->RemoveMatch();
 }
 
 void TBinderFrm::RemoveAllMatches() {
+  Form();
   UpdateActions();
   if (ui_->RemoveAllMatches->isEnabled() && GetDialogs().Confirm("Remove all matches?")) binder_->RemoveAllMatches();
 }
@@ -166,7 +196,7 @@ void TBinderFrm::ToggleFlag() {
 }
 
 void TBinderFrm::AutoPosition() {
-  if (!binder_ || !autoMapper_ || !ui_->dgLeft->DataSet() || !ui_->dgRight->DataSet()) return;
+  if (!ui_ || !binder_ || !autoMapper_ || !ui_->dgLeft->DataSet() || !ui_->dgRight->DataSet()) return;
   const Variant key =
       autoMapper_->SuggestMatch(binder_->GetLeftTable(), binder_->GetBindingDesc(), binder_->GetRightTable());
   if (key.HasValue()) binder_->GetRightTable().Locate(binder_->GetBindingDesc().Right.KeyFields, key);
@@ -176,8 +206,12 @@ void TBinderFrm::AutoPosition() {
 // height below the buttons.
 void TBinderFrm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const int width = event->size().width();
-  const int height = event->size().height();
+  if (ui_) LayOut(event->size());
+}
+
+void TBinderFrm::LayOut(const QSize& size) {
+  const int width = size.width();
+  const int height = size.height();
   const int handle = ui_->splHorizontal->handleWidth();
   ui_->splHorizontal->setSizes({width / 2, std::max(width - width / 2 - handle, 0)});
   const int middle = ui_->pnlMiddle->height();

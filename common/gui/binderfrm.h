@@ -55,9 +55,14 @@ class TBinderFrm : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class TVisualBinder;
+  Ui::TBinderFrm& Form() const;
+  void CreateUi();
+  void ShowBinder();
+  void LayOut(const QSize& size);
   void ToggleFlag();
   void AutoPosition();
   static bool HasRows(const TReDBGrid* grid);

@@ -12,6 +12,13 @@ namespace {
 const QColor kSortColumnText(Qt::blue);
 const QColor kSortColumnBack(Qt::yellow);
 
+// The sort arrows of the titles, read once for every grid.
+const QIcon& SortIcon(bool ascending) {
+  static const QIcon ascendingIcon(QStringLiteral(":/grid/sort_ascending"));
+  static const QIcon descendingIcon(QStringLiteral(":/grid/sort_descending"));
+  return ascending ? ascendingIcon : descendingIcon;
+}
+
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
   for (const std::string& n : names)
     if (SameText(n, name)) return true;
@@ -21,9 +28,8 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 }  // namespace
 
 TDataSetModel::TDataSetModel(QObject* parent) : QAbstractTableModel(parent) {
-  InitGridImages();
-  ascending_ = QIcon(QStringLiteral(":/grid/sort_ascending"));
-  descending_ = QIcon(QStringLiteral(":/grid/sort_descending"));
+  static const bool imagesRegistered = (InitGridImages(), true);  // once for every grid
+  (void)imagesRegistered;
 }
 
 TDataSetModel::~TDataSetModel() {
@@ -240,8 +246,7 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
       case Qt::DisplayRole:
         return QString::fromStdString(column.Title);
       case Qt::DecorationRole:
-        if (direction > 0) return ascending_;
-        if (direction < 0) return descending_;
+        if (direction != 0) return SortIcon(direction > 0);
         return {};
       case Qt::ToolTipRole:
       case Qt::AccessibleDescriptionRole:

@@ -92,7 +92,6 @@ class TDataSetModel : public QAbstractTableModel, public TDataLink {
   QColor baseColour_ = Qt::white;
   int shownRows_ = 0;  // the rows the views were told of
   bool applying_ = false;
-  QIcon ascending_, descending_;
 };
 
 }  // namespace tai

@@ -26,9 +26,12 @@ int LogImageIndex(TLogMessageKind kind) {
 }
 
 TLogMessageModel::TLogMessageModel(QObject* parent) : QAbstractTableModel(parent) {
+  // The style's message icons, read once for every log view.
   QStyle* style = QApplication::style();
-  icons_ = {style->standardIcon(QStyle::SP_MessageBoxCritical), style->standardIcon(QStyle::SP_MessageBoxWarning),
-            style->standardIcon(QStyle::SP_MessageBoxInformation)};
+  static const std::array<QIcon, 3> icons = {style->standardIcon(QStyle::SP_MessageBoxCritical),
+                                             style->standardIcon(QStyle::SP_MessageBoxWarning),
+                                             style->standardIcon(QStyle::SP_MessageBoxInformation)};
+  icons_ = icons;
   titles_ = {QStringLiteral("Brief")};
 }
 

@@ -8,24 +8,12 @@
 
 namespace tai {
 
-TLookupComboBox::TLookupComboBox(QWidget* parent)
-    : QComboBox(parent), model_(new TDataSetModel(this)), list_(new QTableView(this)) {
+TLookupComboBox::TLookupComboBox(QWidget* parent) : QComboBox(parent), model_(new TDataSetModel(this)) {
   setModel(model_);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->verticalHeader()->hide();
-  list_->horizontalHeader()->setStretchLastSection(true);
-  list_->setShowGrid(false);
-  list_->setWordWrap(false);
-  setView(list_);
   setModelColumn(0);
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
   connect(model_, &TDataSetModel::CurrentRowMoved, this, [this](int row) { ShowDataSetRow(row); });
-  // Moving through the open list moves the dataset.
-  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-    if (droppedDown_ && !following_ && current.isValid()) RunGuarded([&] { MoveDataSet(current.row()); });
-  });
   connect(this, &QComboBox::activated, this, [this](int row) {
     if (awaitingChoice_) {
       chosenRow_ = row;
@@ -38,12 +26,38 @@ TLookupComboBox::TLookupComboBox(QWidget* parent)
 
 TLookupComboBox::~TLookupComboBox() { model_->SetDataSource(nullptr); }
 
+// The list is made when it first drops down: a window with several of
+// these boxes starts without their lists.
+QTableView* TLookupComboBox::ListView() {
+  if (list_) return list_;
+  list_ = new QTableView(this);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->verticalHeader()->hide();
+  list_->horizontalHeader()->setStretchLastSection(true);
+  list_->setShowGrid(false);
+  list_->setWordWrap(false);
+  setView(list_);
+  setModelColumn(0);
+  SizeListColumns();
+  // Moving through the open list moves the dataset.
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+    if (droppedDown_ && !following_ && current.isValid()) RunGuarded([&] { MoveDataSet(current.row()); });
+  });
+  return list_;
+}
+
 void TLookupComboBox::SetColumns(const std::vector<TGridColumn>& columns) {
   model_->SetColumns(columns);
+  columns_ = columns;
+  if (list_) SizeListColumns();
+}
+
+void TLookupComboBox::SizeListColumns() {
   const int charWidth = fontMetrics().averageCharWidth();
   int total = 0;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    const int width = columns[i].Width * charWidth + 12;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const int width = columns_[i].Width * charWidth + 12;
     list_->horizontalHeader()->resizeSection(static_cast<int>(i), width);
     total += width;
   }
@@ -60,7 +74,7 @@ void TLookupComboBox::ShowDataSetRow(int row) {
   const bool blocked = blockSignals(true);
   setCurrentIndex(row < model_->rowCount() ? row : -1);
   blockSignals(blocked);
-  if (droppedDown_ && row >= 0) list_->setCurrentIndex(model_->index(row, 0));
+  if (droppedDown_ && row >= 0 && list_) list_->setCurrentIndex(model_->index(row, 0));
   following_ = false;
 }
 
@@ -76,6 +90,7 @@ void TLookupComboBox::showPopup() {
   });
   TDataSet* dataSet = LookupDataSet();
   rowBeforeDropDown_ = dataSet ? dataSet->GetBookmark() : 0;
+  ListView();
   droppedDown_ = true;
   QComboBox::showPopup();
 }

@@ -31,7 +31,8 @@ class TLookupComboBox : public QComboBox {
   void SetLookupSource(TDataSource* source);
   TDataSet* LookupDataSet() const { return model_->DataSet(); }
   TDataSetModel& Model() const { return *model_; }
-  QTableView* ListView() const { return list_; }
+  // The drop-down list, made when first needed.
+  QTableView* ListView();
   bool IsDroppedDown() const { return droppedDown_; }
 
   // Before the list opens and after it has closed.
@@ -47,7 +48,9 @@ class TLookupComboBox : public QComboBox {
   void FinishDropDown();
 
   TDataSetModel* model_;
-  QTableView* list_;
+  void SizeListColumns();
+  QTableView* list_ = nullptr;
+  std::vector<TGridColumn> columns_;
   bool droppedDown_ = false;
   bool awaitingChoice_ = false;
   bool following_ = false;

@@ -12,7 +12,8 @@ namespace tai {
 TTavAPIConnectionParamFrm::TTavAPIConnectionParamFrm(QWidget* parent)
     : TOptionsBaseFrm(parent), ui_(std::make_unique<Ui::TTavAPIConnectionParamFrm>()) {
   ui_->setupUi(this);
-  ui_->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+  static const QIcon helpIcon = style()->standardIcon(QStyle::SP_MessageBoxQuestion);  // read once
+  ui_->SpeedButton1->setIcon(helpIcon);
   connect(ui_->SpeedButton1, &QToolButton::clicked, this, [this] { RunGuarded([this] { ShowAddressHelp(); }); });
   FollowControlChanges();
 }

@@ -6,25 +6,56 @@
 
 namespace tai {
 
-TTavloraDsFrm::TTavloraDsFrm(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TTavloraDsFrm>()) {
-  ui_->setupUi(this);
-  ui_->dgGrid->SetDataSource(&ds_);
-  SetControlEnabled(ui_->dgGrid, false);
-}
+TTavloraDsFrm::TTavloraDsFrm(QWidget* parent) : QWidget(parent) {}
 
 TTavloraDsFrm::~TTavloraDsFrm() {
   Unbind();
-  ui_->dgGrid->SetDataSource(nullptr);
+  if (ui_) ui_->dgGrid->SetDataSource(nullptr);
+}
+
+// The title and the grid are made when the frame is first shown or asked
+// for: a window whose page holds these frames starts without them.
+Ui::TTavloraDsFrm& TTavloraDsFrm::Form() const {
+  if (!ui_) const_cast<TTavloraDsFrm*>(this)->CreateUi();
+  return *ui_;
+}
+
+void TTavloraDsFrm::CreateUi() {
+  // The form sets its design size; a frame made while shown keeps its own.
+  const QSize shownSize = size();
+  ui_ = std::make_unique<Ui::TTavloraDsFrm>();
+  ui_->setupUi(this);
+  if (isVisible()) resize(shownSize);
+  ui_->Panel1->setText(title_);
+  ui_->dgGrid->setAccessibleName(title_);
+  if (!columnLines_.empty()) ui_->dgGrid->SetColumnLines(columnLines_);
+  ui_->dgGrid->SetDataSource(&ds_);
+  SetControlEnabled(ui_->dgGrid, enabled_);
+  // Made while the frame is already shown: its parts are shown too.
+  if (isVisible()) {
+    ui_->Panel1->show();
+    ui_->dgGrid->show();
+  }
+}
+
+void TTavloraDsFrm::showEvent(QShowEvent* event) {
+  Form();
+  QWidget::showEvent(event);
 }
 
 void TTavloraDsFrm::SetTitle(const QString& title) {
+  title_ = title;
+  if (!ui_) return;
   ui_->Panel1->setText(title);
   ui_->dgGrid->setAccessibleName(title);
 }
 
-void TTavloraDsFrm::SetColumnLines(const std::vector<std::string>& lines) { ui_->dgGrid->SetColumnLines(lines); }
+void TTavloraDsFrm::SetColumnLines(const std::vector<std::string>& lines) {
+  columnLines_ = lines;
+  if (ui_) ui_->dgGrid->SetColumnLines(lines);
+}
 
-TReDBGrid* TTavloraDsFrm::Grid() const { return ui_->dgGrid; }
+TReDBGrid* TTavloraDsFrm::Grid() const { return Form().dgGrid; }
 
 void TTavloraDsFrm::Bind(TTavData& cache, const std::string& datasetName) {
   Unbind();
@@ -40,14 +71,19 @@ void TTavloraDsFrm::Unbind() {
   cache_->RemoveCompanyChangedHandler(this);
   cache_ = nullptr;
   ds_.SetDataSet(nullptr);
-  SetControlEnabled(ui_->dgGrid, false);
+  SetGridEnabled(false);
 }
 
 void TTavloraDsFrm::Refresh(TTavData& cache) {
   const bool connected = cache.IsConnected() && cache.HasDataset(datasetName_);
   TDataSet* shown = connected ? &cache.DatasetByName(datasetName_) : nullptr;
   if (ds_.DataSet() != shown) ds_.SetDataSet(shown);
-  SetControlEnabled(ui_->dgGrid, connected);
+  SetGridEnabled(connected);
+}
+
+void TTavloraDsFrm::SetGridEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (ui_) SetControlEnabled(ui_->dgGrid, enabled);
 }
 
 }  // namespace tai

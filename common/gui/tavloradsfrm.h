@@ -41,8 +41,18 @@ class TTavloraDsFrm : public QWidget {
   TReDBGrid* Grid() const;
   const std::string& DatasetName() const { return datasetName_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  Ui::TTavloraDsFrm& Form() const;
+  void CreateUi();
+  void SetGridEnabled(bool enabled);
+
   std::unique_ptr<Ui::TTavloraDsFrm> ui_;
+  QString title_;
+  std::vector<std::string> columnLines_;
+  bool enabled_ = false;
   TDataSource ds_;
   TTavData* cache_ = nullptr;
   std::string datasetName_;

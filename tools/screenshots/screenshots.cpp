@@ -1,108 +1,107 @@
-// Renders each page of the program's window offscreen into PNG files, with
-// sample settings and a sample log, for the README and for reviewing the
-// window: tools/screenshots.sh runs it.
+// Renders the pages of the program's window offscreen into PNG files, for
+// the README and for reviewing the window: the window connected to the demo
+// payroll server (started here, on loopback), the week's sample file open,
+// mappings made on the pages as an operator makes them, a batch chosen and
+// the file imported. tools/screenshots.sh runs it.
 //
 //   tai-screenshots OUTPUT_FOLDER
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
-#include <QLabel>
-#include <QPixmap>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
-#include <QFile>
+#include <array>
 #include <fstream>
 #include <iostream>
 
 #include "app/gui/dbdtfrm.h"
 #include "app/gui/edcodefrm.h"
+#include "app/gui/filesopenfrm.h"
 #include "app/gui/mainfm.h"
-#include "common/gui/binderfrm.h"
-#include "common/gui/redbgrid.h"
-#include "common/binder/dbdtmetadata.h"
-#include "common/recomp/datasethelpers.h"
 #include "common/base/appinfo.h"
+#include "common/base/dialogs.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/redirection.h"
 #include "common/connectionsettings.h"
 #include "common/gui/application.h"
+#include "common/gui/binderfrm.h"
 #include "common/gui/commonloggerviewframe.h"
+#include "common/gui/filedialog.h"
 #include "common/gui/largewaitindicator.h"
 #include "common/gui/loggerrichviewframe.h"
-#include "common/logging/logger.h"
+#include "common/gui/redbgrid.h"
+#include "common/gui/tavloradsfrm.h"
+#include "common/gui/tavloraprprbatchfrm.h"
 
 namespace {
 
 using namespace tai;
 
-// A log like the one an import leaves.
-void LogSampleSession(ICommonLogger& log) {
-  LogBlock import(log, "Timeclock import");
-  log.LogContextItem("Client#", "HERON");
-  log.LogContextItem("Company#", "101");
-  log.LogContextItem("Company", "Heron Grill Downtown");
-  log.LogEvent("Loaded Aloha export file extpay.101: company \"101\", batch \"01\", 14 records");
-  {
-    LogBlock convert(log, "Converting Aloha record");
-    log.LogContextItem("Component", "Aloha conversion");
-    log.LogContextItem("Employee Code", "1042");
-    log.LogWarning("No pay rate for job SERVER; the Aloha rate is used", "Job code 12 has no rate in Tavlora.");
+const std::string kSourceDir = TAI_SOURCE_DIR;
+
+// The demo payroll server on a free loopback port, until this object goes.
+struct DemoServer {
+  QProcess process;
+  int port = 0;
+  std::string caFile;
+
+  bool Start() {
+    process.start("python3", {QString::fromStdString(kSourceDir + "/tools/demo_payroll_server.py"), "--port", "0",
+                              "--lifetime", "300"});
+    if (!process.waitForStarted(10000)) return false;
+    while (process.waitForReadyRead(20000)) {
+      while (process.canReadLine()) {
+        const QString line = QString::fromUtf8(process.readLine()).trimmed();
+        if (line.startsWith("PORT ")) port = line.mid(5).toInt();
+        if (line.startsWith("CA ")) caFile = line.mid(3).toStdString();
+        if (line == "READY") return port != 0 && !caFile.empty();
+      }
+    }
+    return false;
   }
-  {
-    LogBlock convert(log, "Converting Aloha record");
-    log.LogContextItem("Component", "Aloha conversion");
-    log.LogContextItem("Employee Code", "1077");
-    log.LogError("Aloha field \"CCTIPS\" is not mapped to an E/D code");
+  ~DemoServer() {
+    process.kill();
+    process.waitForFinished(5000);
   }
-  {
-    LogBlock call(log, "Tavlora query");
-    log.LogContextItem("Component", "Tavlora connection");
-    log.LogEvent("Imported 26 check lines; the server rejected none");
-  }
+};
+
+void Settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-// A company's E/D codes and D/B/D/T combinations, as the server lists them.
-void MakeCompanyEDs(TDataSet& eds) {
-  eds.AddFieldDef("CUSTOM_E_D_CODE_NUMBER", TFieldType::ftString, 20);
-  eds.AddFieldDef("DESCRIPTION", TFieldType::ftString, 40);
-  eds.CreateDataSet();
-  const char* rows[][2] = {{"E01", "Regular"}, {"E02", "Overtime"}, {"E10", "Declared Tips"},
-                           {"E11", "Cash Tips"}, {"E12", "Charge Tips"}, {"M20", "Sales (memo)"}};
-  for (const auto& r : rows) AppendValues(eds, "CUSTOM_E_D_CODE_NUMBER;DESCRIPTION", Variant::Array({r[0], r[1]}));
-  eds.First();
+// The row whose first column shows the text.
+QModelIndex RowWithText(TReDBGrid* grid, const QString& text, int column = 0) {
+  for (int row = 0; row < grid->model()->rowCount(); ++row) {
+    const QModelIndex index = grid->model()->index(row, column);
+    if (index.data().toString() == text) return index;
+  }
+  return {};
 }
 
-void MakeDBDTs(TDataSet& ds) {
-  for (int level = 1; level <= kMaxDBDTLevel; ++level) {
-    ds.AddFieldDef(std::string(DBDTMetadata[level].NumberField), TFieldType::ftString, 20);
-    ds.AddFieldDef(std::string(DBDTMetadata[level].NameField), TFieldType::ftString, 40);
-  }
-  ds.AddFieldDef("DBDT_LEVEL", TFieldType::ftString, 1);
-  ds.AddFieldDef("TAG", TFieldType::ftInteger);
-  ds.CreateDataSet();
-  const char* rows[][4] = {{"10", "North", "100", "Harbor"}, {"10", "North", "110", "Hill"}, {"20", "South", "200", "Beach"}};
-  for (const auto& r : rows) {
-    ds.Append();
-    ds.FieldByName("CUSTOM_DIVISION_NUMBER").SetValue(r[0]);
-    ds.FieldByName("DIVISION_NAME").SetValue(r[1]);
-    ds.FieldByName("CUSTOM_BRANCH_NUMBER").SetValue(r[2]);
-    ds.FieldByName("BRANCH_NAME").SetValue(r[3]);
-    ds.FieldByName("DBDT_LEVEL").SetValue("2");
-    ds.Post();
-  }
-}
-
-// Matches the left row at leftRow with the right row at rightRow, as the
-// operator's Add does.
-void AddMatch(TBinderFrm* view, int leftRow, int rightRow) {
-  QCoreApplication::processEvents();
-  view->LeftGrid()->setCurrentIndex(view->LeftGrid()->model()->index(leftRow, 0));
-  view->RightGrid()->setCurrentIndex(view->RightGrid()->model()->index(rightRow, 0));
+// Matches the left row showing `left` with the right row showing `right`
+// (or the right row at that position), as the operator's Add does.
+void AddMatch(TCustomBinderBaseFrm* page, const QString& left, const QString& right, int rightRow = -1) {
+  TBinderFrm* view = page->BinderFrm1();
+  Settle();
+  const QModelIndex leftIndex = RowWithText(view->LeftGrid(), left);
+  const QModelIndex rightIndex =
+      rightRow >= 0 ? view->RightGrid()->model()->index(rightRow, 0) : RowWithText(view->RightGrid(), right);
+  if (!leftIndex.isValid() || !rightIndex.isValid()) return;
+  view->LeftGrid()->setCurrentIndex(leftIndex);
+  view->RightGrid()->setCurrentIndex(rightIndex);
   view->AddMatches();
-  QCoreApplication::processEvents();
+  Settle();
+}
+
+void ShowPage(TMainFm& window, QWidget* frame) {
+  window.PageControl()->setCurrentWidget(frame->parentWidget());
+  Settle();
 }
 
 bool Save(QWidget* widget, const QString& file) {
-  QCoreApplication::processEvents();
+  Settle();
   const bool saved = widget->grab().save(file);
   std::cout << (saved ? "wrote " : "could not write ") << file.toStdString() << "\n";
   return saved;
@@ -120,62 +119,96 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(out);
 
+  DemoServer server;
+  if (!server.Start()) {
+    std::cerr << "the demo payroll server did not start\n";
+    return 1;
+  }
   QTemporaryDir work;
   SetUserSettingsDirectory(work.filePath("config").toStdString());
   const std::string red = work.filePath("screens.red").toStdString();
-  std::ofstream(red) << "[Directories]\nLogArchives=%ThisDir%/archives\n[Filenames]\nLog=%ThisDir%/user.log\n"
-                        "SevenZipDll=/usr/bin/7zz\n";
+  std::ofstream(red) << "[Directories]\nLogArchives=%ThisDir%/archives\nQueries=" << kSourceDir << "/queries\n"
+                     << "[Filenames]\nLog=%ThisDir%/user.log\nSevenZipDll=/usr/bin/7zz\nCertificate=\n"
+                     << "TrustedRoots=" << server.caFile << "\n";
   SetApplicationFileVersion("1.4");
   TTavAPIConnectionParam params;
-  params.APIServerAddress = "tavlora-api.example.com";
-  params.Username = "clerk@heron";
-  params.Password = "password";
+  params.APIServerAddress = "127.0.0.1";
+  params.APIServerPort = server.port;
+  params.Username = "demo";
+  params.Password = "demo";
   params.SavePassword = true;
   SaveConnectionSettings(params, *NewApplicationSettings());
+  auto dialogs = std::make_shared<TScriptedDialogs>();
+  dialogs->answers = {true, true};
+  SetDialogs(dialogs);
+  auto files = std::make_shared<TScriptedFileOpenDialog>();
+  files->next.push_back({kSourceDir + "/samples/extpay.101"});
+  SetFileOpenDialog(files);
 
-  TMainFm window([red] { return std::shared_ptr<IRedirection>(KwCreate<TRedirectionFile>(red)); });
-  window.resize(960, 640);
-  window.show();
-  LogSampleSession(window.Logger());
   bool ok = true;
+  {
+    TMainFm window([red] { return std::shared_ptr<IRedirection>(KwCreate<TRedirectionFile>(red)); });
+    window.resize(1040, 720);
+    window.show();
 
-  window.PageControl()->setCurrentWidget(window.ConnectionPage());
-  ok &= Save(&window, out + "/connection-settings.png");
+    window.PageControl()->setCurrentWidget(window.ConnectionPage());
+    ok &= Save(&window, out + "/connection-settings.png");
 
-  window.PageControl()->setCurrentWidget(window.WorkPage());
-  window.ProgressIndicator().StartProgress("Converting record %d of %d (%d%%)", 20);
-  window.ProgressIndicator().SetProgress(5);
-  ok &= Save(&window, out + "/import-progress.png");
-  if (TWaitIndicatorForm* wait = window.LargeWaitIndicator().Form()) ok &= Save(wait, out + "/wait-window.png");
-  window.ProgressIndicator().EndProgress();
+    window.ConnectToTav()->trigger();
+    window.FilesOpenFrame()->FileOpen1()->trigger();
+    Settle();
 
-  window.PageControl()->setCurrentWidget(window.LogPage());
-  QTreeView* list = window.LogView()->LoggerRichView()->Messages();
-  QCoreApplication::processEvents();
-  list->setCurrentIndex(list->model()->index(1, 0));
-  ok &= Save(&window, out + "/log.png");
+    // E/D codes and jobs mapped as the operator maps them.
+    ShowPage(window, window.EDCodeFrame());
+    for (auto [field, code] : {std::pair{"Regular Hours", "E01"}, {"Overtime Hours", "E02"}, {"Declared Tips", "E07"},
+                               {"Cash Tips", "E08"}, {"Sales", "E09"}, {"Credit Card Tips", "E10"}})
+      AddMatch(window.EDCodeFrame(), field, code);
+    window.EDCodeFrame()->BinderFrm1()->MatchGrid()->setCurrentIndex({});
+    ok &= Save(&window, out + "/mapping-ed-codes.png");
 
-  // The mapping pages, with matches made as the operator makes them.
-  TDataSet eds, dbdts;
-  MakeCompanyEDs(eds);
-  MakeDBDTs(dbdts);
-  TEDCodeFrm edPage;
-  edPage.resize(900, 600);
-  edPage.show();
-  edPage.Bind("", eds);
-  AddMatch(edPage.BinderFrm1(), 0, 0);  // Regular Hours -> E01
-  AddMatch(edPage.BinderFrm1(), 0, 1);  // Overtime Hours -> E02
-  AddMatch(edPage.BinderFrm1(), 0, 2);  // Declared Tips -> E10
-  ok &= Save(&edPage, out + "/mapping-ed-codes.png");
+    // Each job to its team (the deepest level, chosen at first).
+    ShowPage(window, window.JobToDBDTFrame());
+    const std::pair<const char*, std::array<const char*, 4>> teams[] = {
+        {"10", {"1", "10", "100", "B"}}, {"20", {"1", "11", "110", "A"}}, {"40", {"1", "10", "101", "A"}},
+        {"30", {"2", "20", "200", "A"}}, {"50", {"2", "21", "210", "A"}}};
+    for (const auto& [job, team] : teams) {
+      TReDBGrid* right = window.JobToDBDTFrame()->BinderFrm1()->RightGrid();
+      for (int row = 0; row < right->model()->rowCount(); ++row) {
+        bool same = true;
+        for (int level = 0; level < 4; ++level)
+          same = same && right->model()->index(row, 2 * level).data().toString() == team[level];
+        if (same) AddMatch(window.JobToDBDTFrame(), job, "", row);
+      }
+      if (std::string(job) == "40") ok &= Save(&window, out + "/mapping-dbdt.png");
+    }
 
-  TAlohaBatch week1, week2;
-  week1.BatchID = "01";
-  week2.BatchID = "02";
-  TDBDTFrm dbdtPage;
-  dbdtPage.resize(900, 600);
-  dbdtPage.show();
-  dbdtPage.Bind("", dbdts, {week1, week2});
-  AddMatch(dbdtPage.BinderFrm1(), 0, 1);
-  ok &= Save(&dbdtPage, out + "/mapping-dbdt.png");
+    // The first payroll's batch with checks, then the import.
+    window.PageControl()->setCurrentWidget(window.WorkPage());
+    Settle();
+    TReDBGrid* payrolls = window.PayrollBatchFrame()->PayrollFrame()->Grid();
+    payrolls->setCurrentIndex(RowWithText(payrolls, "1", 4));
+    Settle();
+    TReDBGrid* batches = window.PayrollBatchFrame()->BatchFrame()->Grid();
+    batches->setCurrentIndex(RowWithText(batches, "2", 2));
+    window.UpdateActions();
+    ok &= Save(&window, out + "/import-page.png");
+
+    window.ProgressIndicator().StartProgress("Converting record %d of %d (%d%%)", 20);
+    window.ProgressIndicator().SetProgress(5);
+    ok &= Save(&window, out + "/import-progress.png");
+    if (TWaitIndicatorForm* wait = window.LargeWaitIndicator().Form()) ok &= Save(wait, out + "/wait-window.png");
+    window.ProgressIndicator().EndProgress();
+
+    window.RunAction()->trigger();
+    window.PageControl()->setCurrentWidget(window.LogPage());
+    QTreeView* list = window.LogView()->LoggerRichView()->Messages();
+    Settle();
+    const int rows = list->model()->rowCount();
+    list->setCurrentIndex(list->model()->index(rows > 0 ? rows - 1 : 0, 0));
+    ok &= Save(&window, out + "/log.png");
+    for (const auto& shown : dialogs->shown) std::cout << "the window said: " << shown.text << "\n";
+  }
+  SetFileOpenDialog(nullptr);
+  SetDialogs(nullptr);
   return ok ? 0 : 1;
 }

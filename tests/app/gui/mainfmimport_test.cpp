@@ -234,6 +234,39 @@ TEST_F(MainFmImportTest, AnOperatorDoesTheWholeJobInTheWindowAndFindsItAgainAfte
   EXPECT_EQ(window->DBDTFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 2);
 }
 
+TEST_F(MainFmImportTest, TheOptionsBelongToTheCurrentCompanyAndFollowTheSourceChoice) {
+  auto window = Open();
+  TAlohaOptionsFrm* options = window->AlohaOptionsFrame();
+  QCheckBox* importJobCodes = options->ImportJobCodesBox();
+  // No company yet: nothing to choose options for.
+  EXPECT_FALSE(options->SummarizeBox()->isEnabled());
+  EXPECT_FALSE(window->AlohaDBDTSourceFrame()->BatchIDButton()->isEnabled());
+  EnterConnectionSettings(*window, Address());
+  GetTavloraData(*window);
+  EXPECT_TRUE(options->SummarizeBox()->isEnabled());
+  EXPECT_TRUE(window->AlohaDBDTSourceFrame()->TakeDBDTFromJobCodes());
+  EXPECT_FALSE(importJobCodes->isEnabled());
+
+  QTest::mouseClick(window->AlohaDBDTSourceFrame()->BatchIDButton(), Qt::LeftButton);
+  ASSERT_TRUE(importJobCodes->isEnabled());
+  QTest::mouseClick(importJobCodes, Qt::LeftButton);
+  EXPECT_TRUE(window->ReadAlohaOptions().ImportJobCodes);
+  // "Job code" clears and disables it; "Batch ID" enables it again, cleared.
+  QTest::mouseClick(window->AlohaDBDTSourceFrame()->JobCodeButton(), Qt::LeftButton);
+  EXPECT_FALSE(importJobCodes->isEnabled());
+  EXPECT_FALSE(importJobCodes->isChecked());
+  QTabWidget* pages = window->PageControl();
+  EXPECT_FALSE(pages->isTabVisible(pages->indexOf(Find<QWidget>(window.get(), "tbshJobMapping"))));
+  EXPECT_TRUE(pages->isTabVisible(pages->indexOf(Find<QWidget>(window.get(), "tbshJobToDBDTMapiing"))));
+  QTest::mouseClick(window->AlohaDBDTSourceFrame()->BatchIDButton(), Qt::LeftButton);
+  EXPECT_TRUE(importJobCodes->isEnabled());
+  EXPECT_FALSE(importJobCodes->isChecked());
+
+  // Reconnecting keeps the company's choice: it was saved first.
+  GetTavloraData(*window);
+  EXPECT_FALSE(window->AlohaDBDTSourceFrame()->TakeDBDTFromJobCodes());
+}
+
 TEST_F(MainFmImportTest, FilesOfTwoAlohaCompaniesAreRefusedAndNoneStaysLoaded) {
   auto window = OpenConnected();
   OpenFiles(*window, {Sample("extpay.101")});

@@ -160,6 +160,7 @@ TEST_F(DBDTFrameTest, SwitchingLevelsKeepsEachLevelsMatches) {
 
 TEST(MappingFrames, TheJobToDBDTPageHasItsOwnTexts) {
   TJobToDBDTFrm page;
+  Show(page);
   EXPECT_EQ(page.findChild<QLabel*>("lblBefore")->text(), "Map Aloha jobs to");
   EXPECT_EQ(page.findChild<QLabel*>("lblAfter")->text(), "codes");
   EXPECT_TRUE(page.findChild<QLabel*>("lblNote")->text().startsWith("If Aloha jobs are not mapped"));
