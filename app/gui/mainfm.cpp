@@ -144,7 +144,8 @@ bool TMainFm::RunActionEnabled() const {
 void TMainFm::ConnectToTavExecute() {
   if (cache_->HasCompany()) SaveCompanySettings(cache_->GetCompany());
   cache_->Connect(TavFrame()->GetParams());
-  ui_->ConnectToTav->setText(QStringLiteral("Refresh Tavlora &data"));
+  ui_->ConnectToTav->setText(QStringLiteral("Re&fresh Tavlora data"));
+  ui_->ConnectToTav->setIconText(ui_->ConnectToTav->text());
   UpdateActions();
 }
 

@@ -1,5 +1,9 @@
 // The program's window offscreen: its log view and its start page.
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QAction>
+#include <QToolButton>
+#include <QApplication>
 #include <QTabWidget>
 
 #include "app/gui/mainfm.h"
@@ -19,6 +23,14 @@ class MainFmTest : public test::GuiFixture {
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     return window;
+  }
+  static void SaveCompleteConnectionSettings() {
+    TTavAPIConnectionParam params;
+    params.APIServerAddress = "payroll.example.com";
+    params.Username = "clerk";
+    params.Password = "pw";
+    params.SavePassword = true;
+    SaveConnectionSettings(params, *NewApplicationSettings());
   }
 };
 
@@ -62,16 +74,57 @@ TEST_F(MainFmTest, ThePagesComeInOrderAndTheBarsAboveThem) {
 }
 
 TEST_F(MainFmTest, WithCompleteConnectionSettingsItOpensOnTheWorkPage) {
-  {
-    TTavAPIConnectionParam params;
-    params.APIServerAddress = "payroll.example.com";
-    params.Username = "clerk";
-    params.Password = "pw";
-    params.SavePassword = true;
-    SaveConnectionSettings(params, *NewApplicationSettings());
-  }
+  SaveCompleteConnectionSettings();
   auto window = Open();
   EXPECT_EQ(window->PageControl()->currentWidget()->objectName(), "TabSheet2");
+}
+
+TEST_F(MainFmTest, EveryControlOfEveryPageHasAnAccessibleName) {
+  auto window = Open();
+  // Each page once on screen, so that what is made on first show exists.
+  for (int i = 0; i < window->PageControl()->count(); ++i) {
+    window->PageControl()->setTabVisible(i, true);
+    window->PageControl()->setCurrentIndex(i);
+    test::Settle();
+  }
+  int controls = 0;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (widget->focusPolicy() == Qt::NoFocus || widget->window() != window.get()) continue;  // not a drop-down list
+    if (qobject_cast<QAbstractScrollArea*>(widget->parentWidget())) continue;  // a viewport speaks through its view
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    ++controls;
+  }
+  EXPECT_GE(controls, 40);
+}
+
+TEST_F(MainFmTest, TheBarsWorkFromTheKeyboard) {
+  SaveCompleteConnectionSettings();
+  auto window = Open();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // Tab goes through the bars top to bottom, then into the pages (the
+  // lists and the source choice wait for a company).
+  Find<QWidget>(window.get(), "BitBtn4")->setFocus();
+  ASSERT_EQ(QApplication::focusWidget()->objectName(), "BitBtn4");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "btnOpen");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "mmFiles");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(QApplication::focusWidget() == window->PageControl() ||
+              window->PageControl()->isAncestorOf(QApplication::focusWidget()));
+  // Alt+O opens the file dialog (the button shows its press first).
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+  for (int i = 0; i < 100 && fileDialog->asked.empty(); ++i) QTest::qWait(10);
+  ASSERT_EQ(fileDialog->asked.size(), 1u);
+  EXPECT_EQ(fileDialog->asked[0].Filter, "Aloha export files (extpay*.*)");
+  // The buttons show their mnemonics.
+  EXPECT_EQ(Find<QToolButton>(window.get(), "btnOpen")->text(), "&Open Aloha files");
+  EXPECT_EQ(Find<QToolButton>(window.get(), "BitBtn4")->text(), "&Get Tavlora data");
+  EXPECT_EQ(Find<QToolButton>(window.get(), "btnRun")->text(), "I&mport timeclock data");
 }
 
 }  // namespace
