@@ -9,9 +9,10 @@
 namespace tai {
 
 TLookupComboBox::TLookupComboBox(QWidget* parent) : QComboBox(parent), model_(new TDataSetModel(this)) {
+  // The box shows the first column (Qt's default). Setting the column or
+  // the size policy here would make the drop-down list at once; both are
+  // set when the list is made.
   setModel(model_);
-  setModelColumn(0);
-  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
   connect(model_, &TDataSetModel::CurrentRowMoved, this, [this](int row) { ShowDataSetRow(row); });
   connect(this, &QComboBox::activated, this, [this](int row) {
@@ -39,6 +40,8 @@ QTableView* TLookupComboBox::ListView() {
   list_->setWordWrap(false);
   setView(list_);
   setModelColumn(0);
+  // Long names do not widen the box.
+  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   SizeListColumns();
   // Moving through the open list moves the dataset.
   connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
