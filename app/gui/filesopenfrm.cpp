@@ -39,9 +39,18 @@ void TFilesOpenFrm::Open() {
   request.Caption = "Open Aloha export files";
   request.Filter = filter_;
   request.MultiSelect = true;
-  if (!files_.empty()) request.Directory = std::filesystem::path(files_.front()).parent_path().string();
+  request.Directory = lastFolder_;
   const std::vector<std::string> chosen = GetFileOpenDialog().GetOpenFileNames(window(), request);
+  if (!chosen.empty()) Choose(chosen);
+}
+
+void TFilesOpenFrm::Choose(const std::vector<std::string>& chosen) {
   if (chosen.empty()) return;
+  const std::string folder = std::filesystem::path(chosen.front()).parent_path().string();
+  if (folder != lastFolder_) {
+    lastFolder_ = folder;
+    if (OnLastFolderChanged) OnLastFolderChanged(folder);
+  }
   try {
     if (OnFilesChosen) OnFilesChosen(chosen);
   } catch (...) {

@@ -45,12 +45,21 @@ class TFilesOpenFrm : public QWidget {
 
   // Runs the dialog and hands the chosen files on (nothing on cancel).
   void Open();
+  // Hands files on as if chosen in the dialog (files dropped on the window).
+  void Choose(const std::vector<std::string>& files);
+
+  // The folder the dialog starts in: the folder of the files chosen last.
+  const std::string& LastFolder() const { return lastFolder_; }
+  void SetLastFolder(const std::string& folder) { lastFolder_ = folder; }
+  // Called when the folder of the chosen files becomes the last folder.
+  std::function<void(const std::string&)> OnLastFolderChanged;
 
  private:
   void ShowFiles();
 
   std::unique_ptr<Ui::TFilesOpenFrm> ui_;
   std::string filter_;
+  std::string lastFolder_;
   std::vector<std::string> files_;
 };
 

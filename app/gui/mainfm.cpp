@@ -1,6 +1,12 @@
 #include "app/gui/mainfm.h"
 
 #include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStyle>
@@ -31,6 +37,21 @@ namespace {
 // How often the actions' enable rules are applied while the window is idle.
 constexpr int kIdleUpdateMs = 200;
 
+// Where the folder of the Aloha files chosen last is kept.
+constexpr const char* kLastFolderPath = "AlohaFiles\\LastFolder";
+
+// The local files a drag brings, in its order; none when it brings
+// anything else.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile()) return {};
+    files.push_back(QDir::toNativeSeparators(url.toLocalFile()).toStdString());
+  }
+  return files;
+}
+
 }  // namespace
 
 TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
@@ -49,6 +70,16 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
 
   ui_->FilesOpenFrame->SetFilter("Aloha export files (extpay*.*)");
   ui_->FilesOpenFrame->SetHint("Open|Opens an Aloha export file");
+  ui_->FilesOpenFrame->SetLastFolder(Settings().GetAsString(kLastFolderPath));
+  ui_->FilesOpenFrame->OnLastFolderChanged = [this](const std::string& folder) {
+    LogBlock block(Logger(), "Saving the folder of the Aloha files");
+    try {
+      Settings().SetAsString(kLastFolderPath, folder);
+    } catch (...) {
+      Logger().StopException();
+    }
+  };
+  setAcceptDrops(true);
 
   PageControl()->setCurrentWidget(TavFrame()->IsComplete() ? WorkPage() : ConnectionPage());
   ApplyDBDTSource();
@@ -205,6 +236,17 @@ void TMainFm::FilesChosen(const std::vector<std::string>& fileNames) {
   } catch (...) {
     logger.PassthroughException();
   }
+}
+
+void TMainFm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TMainFm::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> files = DroppedFiles(event->mimeData());
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  RunGuarded([&] { ui_->FilesOpenFrame->Choose(files); });
 }
 
 void TMainFm::ApplyDBDTSource() {

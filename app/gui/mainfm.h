@@ -68,6 +68,11 @@ class TMainFm : public TTavAPIClientMainFm {
   // whenever the window is idle).
   void UpdateActions();
 
+ protected:
+  // Aloha files dropped on the window are taken as if chosen in the dialog.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   void PlaceParts();
   void ConnectToTavExecute();

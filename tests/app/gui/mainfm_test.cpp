@@ -2,10 +2,16 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
 #include <QToolButton>
 #include <QApplication>
 #include <QTabWidget>
 
+#include "app/gui/filesopenfrm.h"
 #include "app/gui/mainfm.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/connectionsettings.h"
@@ -125,6 +131,46 @@ TEST_F(MainFmTest, TheBarsWorkFromTheKeyboard) {
   EXPECT_EQ(Find<QToolButton>(window.get(), "btnOpen")->text(), "&Open Aloha files");
   EXPECT_EQ(Find<QToolButton>(window.get(), "BitBtn4")->text(), "&Get Tavlora data");
   EXPECT_EQ(Find<QToolButton>(window.get(), "btnRun")->text(), "I&mport timeclock data");
+}
+
+// Drags the URLs over the window and drops them, as the desktop does;
+// whether the window took the drag.
+bool DropOn(QWidget* window, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint at = window->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &drop);
+  return drop.isAccepted();
+}
+
+TEST_F(MainFmTest, DroppedAlohaFilesAreOpenedAndTheDialogStartsWhereTheyCameFrom) {
+  const std::string samples = std::string(TAI_SOURCE_DIR) + "/samples";
+  {
+    auto window = Open();
+    EXPECT_FALSE(DropOn(window.get(), {QUrl("https://example.com/extpay.101")}));
+    EXPECT_FALSE(DropOn(window.get(), {QUrl::fromLocalFile(QString::fromStdString(samples + "/missing.101"))}));
+    EXPECT_TRUE(window->LoadedFiles().empty());
+    ASSERT_TRUE(DropOn(window.get(), {QUrl::fromLocalFile(QString::fromStdString(samples + "/extpay.101")),
+                                      QUrl::fromLocalFile(QString::fromStdString(samples + "/extpay2.101"))}));
+    ASSERT_EQ(window->LoadedFiles().size(), 2u);
+    EXPECT_EQ(window->FilesOpenFrame()->FilesMemo()->toPlainText().toStdString(),
+              samples + "/extpay.101\n" + samples + "/extpay2.101");
+    // Files of two Aloha companies dropped: refused like a choice in the dialog.
+    EXPECT_TRUE(DropOn(window.get(), {QUrl::fromLocalFile(QString::fromStdString(samples + "/extpay.101")),
+                                      QUrl::fromLocalFile(QString::fromStdString(samples + "/extpay.202"))}));
+    EXPECT_TRUE(window->LoadedFiles().empty());
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_NE(dialogs->shown[0].text.find("contain data for different companies (101 and 202)"), std::string::npos);
+  }
+  // Another run: the open dialog starts in the folder the files came from.
+  auto window = Open();
+  window->FilesOpenFrame()->FileOpen1()->trigger();
+  ASSERT_EQ(fileDialog->asked.size(), 1u);
+  EXPECT_EQ(fileDialog->asked[0].Directory, samples);
 }
 
 }  // namespace
