@@ -1,5 +1,7 @@
 #include "app/gui/alohaoptionsfrm.h"
 
+#include <QAbstractButton>
+
 #include "app/gui/alohadbdtsourcefrm.h"
 #include "app/gui/rateimportoptionfrm.h"
 #include "common/base/exceptions.h"
@@ -11,6 +13,9 @@ namespace tai {
 TAlohaOptionsFrm::TAlohaOptionsFrm(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TAlohaOptionsFrm>()) {
   ui_->setupUi(this);
+  // "clicked" comes from the operator (mouse or keyboard), not from code.
+  for (QAbstractButton* button : findChildren<QAbstractButton*>())
+    connect(button, &QAbstractButton::clicked, this, &TAlohaOptionsFrm::Changed);
 }
 
 TAlohaOptionsFrm::~TAlohaOptionsFrm() = default;

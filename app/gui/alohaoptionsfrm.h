@@ -33,6 +33,10 @@ class TAlohaOptionsFrm : public QWidget {
   QCheckBox* IgnoreNotMappedFieldsBox() const;
   QCheckBox* SummarizeBox() const;
 
+ signals:
+  // The operator changed an option (changes made by code are not told).
+  void Changed();
+
  private:
   std::unique_ptr<Ui::TAlohaOptionsFrm> ui_;
 };

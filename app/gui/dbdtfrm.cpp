@@ -74,6 +74,7 @@ void TDBDTBaseFrm::SelectLevel() {
   const int level = Strip().cbLevel->currentIndex();
   if (level < 0 || level == page_.SelectedLevel()) return;
   page_.SelectLevel(level);
+  emit Changed();
 }
 
 void TDBDTBaseFrm::ClearPage() { page_.ClearPage(); }

@@ -22,6 +22,7 @@
 #include "app/gui/filesopenfrm.h"
 #include "app/importaction.h"
 #include "common/gui/controlsenabled.h"
+#include "common/gui/custombinderbasefrm.h"
 #include "common/gui/eeutilityloggerviewfrm.h"
 #include "common/gui/errorboundary.h"
 #include "common/gui/lookupcombobox.h"
@@ -66,7 +67,10 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
   cache_->AddCompanyChangedHandler(this, [this](TTavData&, const TNullableTavCompanyDef& before,
                                                 const TNullableTavCompanyDef& now) { CompanyChanged(before, now); });
   ui_->FilesOpenFrame->OnFilesChosen = [this](const std::vector<std::string>& names) { FilesChosen(names); };
-  ui_->AlohaDBDTSourceFrame->OnChanged = [this](TOptionsBaseFrm*) { RunGuarded([this] { ApplyDBDTSource(); }); };
+  ui_->AlohaDBDTSourceFrame->OnChanged = [this](TOptionsBaseFrm*) {
+    RunGuarded([this] { ApplyDBDTSource(); });
+    ScheduleSave();
+  };
 
   ui_->FilesOpenFrame->SetFilter("Aloha export files (extpay*.*)");
   ui_->FilesOpenFrame->SetHint("Open|Opens an Aloha export file");
@@ -90,10 +94,20 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
   connect(idle_, &QTimer::timeout, this, &TMainFm::UpdateActions);
   idle_->start(kIdleUpdateMs);
   UpdateActions();
+
+  autosave_ = new QTimer(this);
+  autosave_->setSingleShot(true);
+  autosave_->setInterval(kAutosaveMs);
+  connect(autosave_, &QTimer::timeout, this, &TMainFm::AutosaveNow);
+  for (TCustomBinderBaseFrm* page : std::initializer_list<TCustomBinderBaseFrm*>{
+           ui_->EDCodeFrame, ui_->JobToDBDTFrame, ui_->JobsFrame, ui_->DBDTFrame})
+    connect(page, &TCustomBinderBaseFrm::Changed, this, &TMainFm::ScheduleSave);
+  connect(ui_->AlohaOptionsFrame, &TAlohaOptionsFrm::Changed, this, &TMainFm::ScheduleSave);
 }
 
 TMainFm::~TMainFm() {
   idle_->stop();
+  autosave_->stop();  // closing saves anyway
   // The views let go of the cache's datasets first; releasing the cache
   // then reports the change to no company, which saves the current
   // company's settings and unbinds the pages.
@@ -184,6 +198,17 @@ void TMainFm::RunActionExecute() {
   UpdateActions();
   if (!ui_->RunAction->isEnabled()) return;
   RunImportAction(Logger(), Settings(), *cache_, batches_, ReadAlohaOptions(), Pages(), &ProgressIndicator());
+}
+
+void TMainFm::ScheduleSave() {
+  if (!autosave_->isActive()) autosave_->start();
+}
+
+void TMainFm::AutosaveNow() {
+  if (!cache_ || !cache_->HasCompany()) return;
+  LogBlock block(Logger(), "Saving the company's options and mappings");
+  // Each step logs its own failure and goes on.
+  SaveCompanySettings(cache_->GetCompany());
 }
 
 void TMainFm::SaveCompanySettings(const TTavCompanyDef& company) {

@@ -68,6 +68,12 @@ class TMainFm : public TTavAPIClientMainFm {
   // whenever the window is idle).
   void UpdateActions();
 
+  // The operator changed an option or a mapping: the current company's
+  // settings are saved within kAutosaveMs, one save for the changes made
+  // meanwhile, so that a crash loses at most that.
+  void ScheduleSave();
+  static constexpr int kAutosaveMs = 2000;
+
  protected:
   // Aloha files dropped on the window are taken as if chosen in the dialog.
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -82,11 +88,13 @@ class TMainFm : public TTavAPIClientMainFm {
   void LoadCompanySettings(const TTavCompanyDef& company);
   void FilesChosen(const std::vector<std::string>& fileNames);
   void ApplyDBDTSource();
+  void AutosaveNow();
 
   std::unique_ptr<Ui::TMainFmParts> ui_;
   std::unique_ptr<TTavData> cache_;
   std::vector<TAlohaBatch> batches_;
   QTimer* idle_ = nullptr;
+  QTimer* autosave_ = nullptr;
 };
 
 }  // namespace tai

@@ -165,18 +165,23 @@ void TBinderFrm::AddMatches() {
   ui_->dgLeft->ClearRowSelection();
   ui_->dgRight->ClearRowSelection();
   for (int i = 0; i < pairs.Count(); ++i) binder_->AddMatch(pairs.Key1(i), pairs.Key2(i));
+  if (pairs.Count() > 0) emit MatchesChanged();
 }
 
 void TBinderFrm::RemoveMatch() {
   Form();
   UpdateActions();
-  if (ui_->RemoveMatch->isEnabled()) binder_->RemoveMatch();
+  if (!ui_->RemoveMatch->isEnabled()) return;
+  binder_->RemoveMatch();
+  emit MatchesChanged();
 }
 
 void TBinderFrm::RemoveAllMatches() {
   Form();
   UpdateActions();
-  if (ui_->RemoveAllMatches->isEnabled() && GetDialogs().Confirm("Remove all matches?")) binder_->RemoveAllMatches();
+  if (!ui_->RemoveAllMatches->isEnabled() || !GetDialogs().Confirm("Remove all matches?")) return;
+  binder_->RemoveAllMatches();
+  emit MatchesChanged();
 }
 
 void TBinderFrm::ToggleFlag() {
@@ -193,6 +198,7 @@ void TBinderFrm::ToggleFlag() {
     match.Cancel();
     throw;
   }
+  emit MatchesChanged();
 }
 
 void TBinderFrm::AutoPosition() {

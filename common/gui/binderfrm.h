@@ -53,6 +53,10 @@ class TBinderFrm : public QWidget {
   QAction* RemoveAction() const;
   QAction* RemoveAllAction() const;
 
+ signals:
+  // The operator changed the matches (Add, Remove, Remove All, a flag).
+  void MatchesChanged();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;

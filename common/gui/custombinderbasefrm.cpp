@@ -12,6 +12,7 @@ TCustomBinderBaseFrm::TCustomBinderBaseFrm(QWidget* parent)
   binderFrm1_->setObjectName(QStringLiteral("BinderFrm1"));
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->addWidget(binderFrm1_);
+  connect(binderFrm1_, &TBinderFrm::MatchesChanged, this, &TCustomBinderBaseFrm::Changed);
 }
 
 std::shared_ptr<IMatcher> TCustomBinderBaseFrm::CreateMatcher() {

@@ -32,6 +32,10 @@ class TCustomBinderBaseFrm : public QWidget {
   // Drops the keeper, which unlinks the view.
   virtual void Unbind() = 0;
 
+ signals:
+  // The operator changed what the page maps (its matches, or its level).
+  void Changed();
+
  protected:
   // The page's binding keeper; null while the page is not bound.
   virtual IBindingKeeper* Keeper() const = 0;

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/companysettings.h"
@@ -19,6 +21,8 @@
 #include "app/gui/filesopenfrm.h"
 #include "app/gui/mainfm.h"
 #include "app/gui/rateimportoptionfrm.h"
+#include "common/base/childprocess.h"
+#include "common/base/commonfunctions.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/gui/lookupcombobox.h"
 #include "common/gui/tavapiconnectionparamfrm.h"
@@ -369,6 +373,42 @@ TEST_F(MainFmImportTest, ANoToTheCompanyCodeQuestionSendsNothing) {
             "Do you want to proceed?");
   EXPECT_TRUE(Errors().empty());
   EXPECT_EQ(server.Imports()->Count(), 0);
+}
+
+// Run by the next test in a process of its own: the operator changes an
+// option and a mapping, and the program then ends without closing its
+// window, as in a crash or a power loss.
+TEST_F(MainFmImportTest, DISABLED_ChangesThenACrash) {
+  const char* settingsDir = std::getenv("TAI_CRASH_TEST_SETTINGS");
+  ASSERT_NE(settingsDir, nullptr);
+  SetUserSettingsDirectory(settingsDir);
+  auto window = OpenConnected();
+  QTest::mouseClick(window->AlohaOptionsFrame()->SummarizeBox(), Qt::LeftButton);
+  ShowPage(*window, window->EDCodeFrame());
+  AddMatch(*window->EDCodeFrame(), "Regular Hours", "E01");
+  QTest::qWait(TMainFm::kAutosaveMs + 500);
+  std::printf("changes made, ending without closing\n");
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+TEST_F(MainFmImportTest, ChangesAreStoredWithinTwoSecondsSoACrashLosesNothingOlder) {
+  const std::string settingsDir = dir / "config";
+  ::setenv("TAI_CRASH_TEST_SETTINGS", settingsDir.c_str(), 1);
+  const TProcessResult child = RunProcess(
+      ModuleFileName(), {"--gtest_also_run_disabled_tests", "--gtest_filter=MainFmImportTest.DISABLED_ChangesThenACrash"});
+  ::unsetenv("TAI_CRASH_TEST_SETTINGS");
+  ASSERT_EQ(child.ExitCode, 0) << child.Output;
+  ASSERT_NE(child.Output.find("changes made, ending without closing"), std::string::npos) << child.Output;
+
+  // The next run finds both changes.
+  SetUserSettingsDirectory(settingsDir);
+  auto window = OpenConnected();
+  EXPECT_TRUE(window->ReadAlohaOptions().Summarize);
+  TReDBGrid* matches = window->EDCodeFrame()->BinderFrm1()->MatchGrid();
+  Settle();
+  ASSERT_EQ(matches->model()->rowCount(), 1);
+  EXPECT_EQ(Cell(matches, 0, 0), "Regular Hours");
 }
 
 }  // namespace
