@@ -156,6 +156,15 @@ void ConvertAlohaRecord(ICommonLogger& logger, const TAlohaBatch& batch, const T
   }
 }
 
+size_t CountTimeClockLines(const TAlohaBatch& batch) {
+  size_t lines = 0;
+  for (const TAlohaDataItem& item : batch.Items) {
+    lines += item.RegularHours.HasValue() + item.OvertimeHours.HasValue();
+    for (const TAmountField& field : kAmountFields) lines += (item.*field.Member).HasValue();
+  }
+  return lines;
+}
+
 TTimeClockImportData ConvertAlohaBatch(ICommonLogger& logger, const TAlohaBatch& batch,
                                        const TAlohaImportOptions& options, const TAlohaMatchers& matchers,
                                        IEmployeeDBDTs& employees) {
@@ -181,6 +190,7 @@ TTimeClockImportData ConvertAlohaBatch(ICommonLogger& logger, const TAlohaBatch&
     }
 
     TTimeClockRecs recs;
+    recs.reserve(CountTimeClockLines(batch));  // the lines never move while they are added
     for (const TAlohaDataItem& item : batch.Items)
       ConvertAlohaRecord(logger, batch, item, options, matchers, employees, recs);
     if (options.Summarize) recs = SummarizeTimeClockRecs(recs, logger);

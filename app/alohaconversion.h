@@ -50,6 +50,10 @@ struct TAlohaMatchers {
   std::shared_ptr<IMatcher> JobToDBDT;
 };
 
+// At most the number of lines the batch converts into: one per hours or
+// amount field with a value.
+size_t CountTimeClockLines(const TAlohaBatch& batch);
+
 // The whole file, in record order, summarized when the options ask; the
 // first unmapped code or unreadable number fails the whole file.
 TTimeClockImportData ConvertAlohaBatch(ICommonLogger& logger, const TAlohaBatch& batch,
