@@ -74,7 +74,16 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
 
   ui_->FilesOpenFrame->SetFilter("Aloha export files (extpay*.*)");
   ui_->FilesOpenFrame->SetHint("Open|Opens an Aloha export file");
-  ui_->FilesOpenFrame->SetLastFolder(Settings().GetAsString(kLastFolderPath));
+  // The folder of the files chosen last: a convenience, so a failure to
+  // read or keep it is logged and nothing more.
+  {
+    LogBlock block(Logger(), "Reading the folder of the Aloha files");
+    try {
+      ui_->FilesOpenFrame->SetLastFolder(Settings().GetAsString(kLastFolderPath));
+    } catch (...) {
+      Logger().StopException();
+    }
+  }
   ui_->FilesOpenFrame->OnLastFolderChanged = [this](const std::string& folder) {
     LogBlock block(Logger(), "Saving the folder of the Aloha files");
     try {
