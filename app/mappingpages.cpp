@@ -4,6 +4,7 @@
 #include "common/base/strutils.h"
 #include "common/binder/bindings.h"
 #include "common/binder/dbdtmetadata.h"
+#include "common/binder/textautomapper.h"
 #include "common/recomp/datasethelpers.h"
 
 namespace tai {
@@ -110,6 +111,8 @@ void TMappingPage::BindKeeper(const TBindingDesc& desc, TDataSet* right, const s
   keeper_ = CreateBindingKeeper(desc, TDataSetFlavour::ClientDataSet);
   keeper_->SetDataSets(&left_, right);
   keeper_->SetVisualBinder(view_);
+  // The view moves the right grid to the row that reads like the left one.
+  keeper_->SetAutoMapper(std::make_shared<TTextAutoMapper>());
   keeper_->SetMatchTableData(storedText);
   keeper_->SetTablesOpened(true);
 }

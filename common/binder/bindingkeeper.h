@@ -27,7 +27,7 @@ class IAutoMapper {
   virtual Variant SuggestMatch(TDataSet& leftTable, const TBindingDesc& desc, TDataSet& rightTable) = 0;
 };
 
-// Suggests nothing; the only auto mapper of this program.
+// Suggests nothing (textautomapper.h has the one the mapping pages use).
 class TNullAutoMapper : public IAutoMapper {
  public:
   Variant SuggestMatch(TDataSet&, const TBindingDesc&, TDataSet&) override { return Variant::Null(); }

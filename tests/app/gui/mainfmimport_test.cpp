@@ -375,6 +375,21 @@ TEST_F(MainFmImportTest, ANoToTheCompanyCodeQuestionSendsNothing) {
   EXPECT_EQ(server.Imports()->Count(), 0);
 }
 
+TEST_F(MainFmImportTest, ChoosingAnAlohaFieldShowsTheCompanyCodeThatReadsLikeIt) {
+  auto window = OpenConnected();
+  ShowPage(*window, window->EDCodeFrame());
+  TBinderFrm* view = window->EDCodeFrame()->BinderFrm1();
+  for (auto [field, code] : {std::pair{"Overtime Hours", "E02"}, {"Credit Card Tips", "E10"}, {"Sales", "E09"}}) {
+    ClickRow(view->LeftGrid(), RowWithText(view->LeftGrid(), 0, field));
+    Settle();
+    const QModelIndex current = view->RightGrid()->currentIndex();
+    ASSERT_TRUE(current.isValid()) << field;
+    EXPECT_EQ(Cell(view->RightGrid(), current.row(), 0).toStdString(), code) << field;
+  }
+  // The operator still decides: nothing is matched until Add.
+  EXPECT_EQ(view->MatchGrid()->model()->rowCount(), 0);
+}
+
 // Run by the next test in a process of its own: the operator changes an
 // option and a mapping, and the program then ends without closing its
 // window, as in a crash or a power loss.
