@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/processmemory.h"
 #include "common/base/childprocess.h"
 #include "common/base/commonfunctions.h"
 #include "common/base/dialogs.h"
@@ -200,13 +201,7 @@ BENCHMARK(BM_AddThroughBinder)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // --- memory -----------------------------------------------------------------
 
-long ResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) * 1024;
-  return 0;
-}
+using bench::ResidentBytes;
 
 // One side, once, in this process: the resident memory it adds.
 int MeasureSide(const std::string& side) {

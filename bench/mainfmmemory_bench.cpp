@@ -16,6 +16,7 @@
 #include "app/gui/filesopenfrm.h"
 #include "app/gui/mainfm.h"
 #include "bench/alohasample.h"
+#include "bench/processmemory.h"
 #include "common/base/childprocess.h"
 #include "common/base/commonfunctions.h"
 #include "common/base/dialogs.h"
@@ -31,14 +32,7 @@ using namespace tai;
 
 constexpr int kRecordsPerFile = 20000;
 
-// "VmRSS" (now) or "VmHWM" (peak) of this process, in bytes.
-long StatusBytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key) + 1)) * 1024;
-  return 0;
-}
+using bench::StatusBytes;
 
 void Report(long before) {
   std::printf("RSS %ld HWM %ld ADDED %ld\n", StatusBytes("VmRSS"), StatusBytes("VmHWM"),

@@ -258,7 +258,7 @@ void TMainFm::LoadCompanySettings(const TTavCompanyDef& company) {
 
 void TMainFm::FilesChosen(const std::vector<std::string>& fileNames) {
   ICommonLogger& logger = Logger();
-  batches_.clear();
+  batches_.clear();  // a refused selection leaves no file loaded
   batches_ = LoadAlohaFileSelection(logger, fileNames);
   UpdateActions();
   if (!cache_->HasCompany()) return;

@@ -1,5 +1,5 @@
 // Test helper for the mapping pages: Aloha batches with job codes, a
-// company's D/B/D/T combinations, and a column of a dataset.
+// company's E/D codes and D/B/D/T combinations, and a column of a dataset.
 #pragma once
 
 #include <string>
@@ -18,6 +18,19 @@ inline Lines Column(TDataSet& ds, const std::string& field) {
   Lines values;
   for (ds.First(); !ds.Eof(); ds.Next()) values.push_back(ds.FieldByName(field).AsString());
   return values;
+}
+
+// A company's E/D codes: E01 "Regular" and E07 "Tips".
+inline void MakeEDCodes(TDataSet& eds) {
+  eds.AddFieldDef("CUSTOM_E_D_CODE_NUMBER", TFieldType::ftString, 10);
+  eds.AddFieldDef("DESCRIPTION", TFieldType::ftString, 40);
+  eds.CreateDataSet();
+  for (const auto& [code, description] : {std::pair{"E01", "Regular"}, {"E07", "Tips"}}) {
+    eds.Append();
+    eds.SetFieldValues("CUSTOM_E_D_CODE_NUMBER;DESCRIPTION", Variant::Array({code, description}));
+    eds.Post();
+  }
+  eds.First();
 }
 
 inline TAlohaBatch Batch(const std::string& batchId, const Lines& jobs) {

@@ -5,7 +5,6 @@
 #include "common/base/exceptions.h"
 #include "common/base/strutils.h"
 #include "common/binder/dbdtmetadata.h"
-#include "common/recomp/datasethelpers.h"
 #include "tests/app/mappingfixture.h"
 
 namespace tai {
@@ -28,11 +27,7 @@ class TKeepingView : public IVisualBinder {
 
 TEST(MappingPages, TheEDPageMapsAlohaFieldsAndKeepsItsText) {
   TDataSet eds;
-  eds.AddFieldDef("CUSTOM_E_D_CODE_NUMBER", TFieldType::ftString, 10);
-  eds.AddFieldDef("DESCRIPTION", TFieldType::ftString, 40);
-  eds.CreateDataSet();
-  AppendValues(eds, "CUSTOM_E_D_CODE_NUMBER;DESCRIPTION", Variant::Array({"E01", "Regular"}));
-  AppendValues(eds, "CUSTOM_E_D_CODE_NUMBER;DESCRIPTION", Variant::Array({"E07", "Tips"}));
+  test::MakeEDCodes(eds);
 
   auto view = std::make_shared<TKeepingView>();
   TEDCodePage page(view);

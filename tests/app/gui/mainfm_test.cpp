@@ -93,16 +93,7 @@ TEST_F(MainFmTest, EveryControlOfEveryPageHasAnAccessibleName) {
     window->PageControl()->setCurrentIndex(i);
     test::Settle();
   }
-  int controls = 0;
-  for (QWidget* widget : window->findChildren<QWidget*>()) {
-    if (widget->focusPolicy() == Qt::NoFocus || widget->window() != window.get()) continue;  // not a drop-down list
-    if (qobject_cast<QAbstractScrollArea*>(widget->parentWidget())) continue;  // a viewport speaks through its view
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    ASSERT_NE(accessible, nullptr);
-    EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
-        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
-    ++controls;
-  }
+  const int controls = test::ExpectEveryControlNamed(window.get());
   EXPECT_GE(controls, 40);
 }
 

@@ -34,11 +34,7 @@ void Add(TCustomBinderBaseFrm& page, int leftRow, int rightRow) { test::AddMatch
 TEST(MappingFrames, TheEDPageMapsAlohaFieldsToTheCompanysCodes) {
   test::GuiFixture::ScopedDialogs dialogs;
   TDataSet eds;
-  eds.AddFieldDef("CUSTOM_E_D_CODE_NUMBER", TFieldType::ftString, 10);
-  eds.AddFieldDef("DESCRIPTION", TFieldType::ftString, 40);
-  eds.CreateDataSet();
-  AppendValues(eds, "CUSTOM_E_D_CODE_NUMBER;DESCRIPTION", Variant::Array({"E01", "Regular"}));
-  AppendValues(eds, "CUSTOM_E_D_CODE_NUMBER;DESCRIPTION", Variant::Array({"E07", "Tips"}));
+  test::MakeEDCodes(eds);
   TEDCodeFrm page;
   Show(page);
   EXPECT_FALSE(page.HasMatchTable());

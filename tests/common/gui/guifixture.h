@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -37,6 +39,24 @@ inline void ClickRow(QAbstractItemView* view, int row, int column = 0) {
   const QModelIndex index = view->model()->index(row, column);
   view->scrollTo(index);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+// Expects a name for screen readers on every control of the window that
+// takes the focus (a view's viewport speaks through its view; drop-down
+// lists are windows of their own); returns how many controls there are.
+inline int ExpectEveryControlNamed(QWidget* window) {
+  int controls = 0;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (widget->focusPolicy() == Qt::NoFocus || widget->window() != window) continue;
+    if (qobject_cast<QAbstractScrollArea*>(widget->parentWidget())) continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    EXPECT_NE(accessible, nullptr);
+    if (!accessible) continue;
+    EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    ++controls;
+  }
+  return controls;
 }
 
 class GuiFixture : public ::testing::Test {

@@ -210,16 +210,7 @@ namespace {
 
 TEST_F(FrameTest, EveryControlHasAnAccessibleName) {
   auto frame = Open();
-  int controls = 0;
-  for (QWidget* widget : frame->findChildren<QWidget*>()) {
-    if (widget->focusPolicy() == Qt::NoFocus) continue;
-    if (qobject_cast<QAbstractScrollArea*>(widget->parentWidget())) continue;  // a viewport speaks through its view
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    ASSERT_NE(accessible, nullptr);
-    EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
-        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
-    ++controls;
-  }
+  const int controls = test::ExpectEveryControlNamed(frame.get());
   EXPECT_GE(controls, 10);
 }
 
