@@ -193,8 +193,9 @@ int main(int argc, char** argv) {
     window.UpdateActions();
     ok &= Save(&window, out + "/import-page.png");
 
-    window.ProgressIndicator().StartProgress("Converting record %d of %d (%d%%)", 20);
-    window.ProgressIndicator().SetProgress(5);
+    // The progress an import of two files shows while it converts them.
+    window.ProgressIndicator().StartProgress("Converting Aloha file %d of %d (%d%%)", 2);
+    window.ProgressIndicator().SetProgress(1);
     ok &= Save(&window, out + "/import-progress.png");
     if (TWaitIndicatorForm* wait = window.LargeWaitIndicator().Form()) ok &= Save(wait, out + "/wait-window.png");
     window.ProgressIndicator().EndProgress();
