@@ -21,6 +21,7 @@
 #include "app/gui/edcodefrm.h"
 #include "app/gui/filesopenfrm.h"
 #include "app/importaction.h"
+#include "common/gui/binderfrm.h"
 #include "common/gui/controlsenabled.h"
 #include "common/gui/custombinderbasefrm.h"
 #include "common/gui/eeutilityloggerviewfrm.h"
@@ -66,6 +67,11 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
   ui_->PayrollBatchFrame->Bind(*cache_);
   cache_->AddCompanyChangedHandler(this, [this](TTavData&, const TNullableTavCompanyDef& before,
                                                 const TNullableTavCompanyDef& now) { CompanyChanged(before, now); });
+  for (TCustomBinderBaseFrm* page : {static_cast<TCustomBinderBaseFrm*>(ui_->EDCodeFrame),
+                                     static_cast<TCustomBinderBaseFrm*>(ui_->JobsFrame),
+                                     static_cast<TCustomBinderBaseFrm*>(ui_->JobToDBDTFrame),
+                                     static_cast<TCustomBinderBaseFrm*>(ui_->DBDTFrame)})
+    page->BinderFrm1()->SetLogger(LoggerPtr());
   ui_->FilesOpenFrame->OnFilesChosen = [this](const std::vector<std::string>& names) { FilesChosen(names); };
   ui_->AlohaDBDTSourceFrame->OnChanged = [this](TOptionsBaseFrm*) {
     RunGuarded([this] { ApplyDBDTSource(); });

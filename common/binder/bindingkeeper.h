@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/base/dataset.h"
 #include "common/binder/binder.h"
@@ -19,18 +20,33 @@
 
 namespace tai {
 
+// A match an auto-mapper suggests: the keys of a left and a right row.
+struct TSuggestedMatch {
+  Variant LeftKey;
+  Variant RightKey;
+};
+
 // Suggests the right row for the left table's current row.
 class IAutoMapper {
  public:
   virtual ~IAutoMapper() = default;
   // The key of the right row the view should move to, or Null.
   virtual Variant SuggestMatch(TDataSet& leftTable, const TBindingDesc& desc, TDataSet& rightTable) = 0;
+  // A suggestion for each left row in view that has no match yet and a
+  // clear suggestion, in the left table's order; none by default.
+  virtual std::vector<TSuggestedMatch> SuggestMatches(TDataSet& /*leftTable*/, const TBindingDesc& /*desc*/,
+                                                      TDataSet& /*rightTable*/) {
+    return {};
+  }
+  // Whether it ever suggests anything (Auto-map is offered only then).
+  virtual bool Suggests() const { return true; }
 };
 
 // Suggests nothing (textautomapper.h has the one the mapping pages use).
 class TNullAutoMapper : public IAutoMapper {
  public:
   Variant SuggestMatch(TDataSet&, const TBindingDesc&, TDataSet&) override { return Variant::Null(); }
+  bool Suggests() const override { return false; }
 };
 
 // The view that edits a binding (the binder view implements it).

@@ -1,156 +1,283 @@
 #include "common/binder/textautomapper.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 #include "common/binder/bindingdesc.h"
+#include "common/binder/boundtable.h"
+#include "common/binder/textsimilarity.h"
 
 namespace tai {
 
 namespace {
 
-// Abbreviations read in full, as payroll and point-of-sale texts use them.
-const std::map<std::string, std::vector<std::string>, std::less<>>& Abbreviations() {
-  static const std::map<std::string, std::vector<std::string>, std::less<>> words = {
-      {"hr", {"hours"}},      {"hrs", {"hours"}},         {"hour", {"hours"}},
-      {"ot", {"overtime"}},   {"reg", {"regular"}},       {"cc", {"credit", "card"}},
-      {"charge", {"credit", "card"}},  // charge tips are tips paid by card
-      {"chg", {"credit", "card"}},     {"amt", {"amount"}}, {"tip", {"tips"}},
-  };
-  return words;
-}
+using TWords = std::vector<std::string>;
+// The compared words of each text field of a row that has words.
+using TRowTexts = std::vector<TWords>;
 
-bool IsNumber(const std::string& word) { return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0])); }
-
-void AddWord(std::string word, std::vector<std::string>& words) {
-  if (word.empty()) return;
-  if (IsNumber(word)) {
-    const size_t first = word.find_first_not_of('0');
-    word = first == std::string::npos ? "0" : word.substr(first);
+bool IsNumberType(TFieldType type) {
+  switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftLargeint:
+      return true;
+    default:
+      return false;
   }
-  const auto full = Abbreviations().find(word);
-  if (full == Abbreviations().end()) {
-    words.push_back(std::move(word));
-    return;
-  }
-  words.insert(words.end(), full->second.begin(), full->second.end());
 }
 
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
+// The key and display fields of a side that hold texts.
+std::vector<TField*> TextFields(const TDataSet& table, const TBoundTableDesc& side) {
+  std::vector<TField*> fields;
+  for (const std::string& names : {side.KeyFields, side.DisplayFields})
+    for (TField* field : table.FieldList(names))
+      if (!IsNumberType(field->DataType()) && std::find(fields.begin(), fields.end(), field) == fields.end())
+        fields.push_back(field);
+  return fields;
 }
 
-// How well one word stands for another.
-double WordSimilarity(const std::string& a, const std::string& b) {
-  if (a == b) return 1.0;
-  if (IsNumber(a) || IsNumber(b)) return 0.0;  // numbers match only when equal
-  const std::string& shorter = a.size() < b.size() ? a : b;
-  const std::string& longer = a.size() < b.size() ? b : a;
-  if (shorter.size() >= 3 && longer.compare(0, shorter.size(), shorter) == 0) return 0.8;  // an abbreviation
-  const double alike = 1.0 - static_cast<double>(EditDistance(a, b)) / static_cast<double>(longer.size());
-  return alike >= 0.75 ? alike : 0.0;  // a typo, not another word
-}
-
-double BestMatch(const std::string& word, const std::vector<std::string>& others) {
-  double best = 0.0;
-  for (const std::string& other : others) best = std::max(best, WordSimilarity(word, other));
-  return best;
-}
-
-double WordsSimilarity(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  if (a.empty() || b.empty()) return 0.0;
-  if (a == b) return 1.0;
-  double total = 0.0;
-  for (const std::string& word : a) total += BestMatch(word, b);
-  for (const std::string& word : b) total += BestMatch(word, a);
-  return total / static_cast<double>(a.size() + b.size());
-}
-
-// The compared words of each key and display field of a row.
-std::vector<std::vector<std::string>> RowTexts(const TDataSet& table, const std::vector<TField*>& fields,
-                                               int position) {
-  std::vector<std::vector<std::string>> texts;
+// The texts of the row at a view position (-1: the current row).
+TRowTexts RowTexts(const TDataSet& table, const std::vector<TField*>& fields, int position) {
+  TRowTexts texts;
   for (const TField* field : fields) {
     const Variant value = position < 0 ? field->Value() : table.ViewValue(position, field->Index());
     if (!value.HasValue()) continue;
-    std::vector<std::string> words = ComparedWords(value.AsString());
+    TWords words = ComparedWords(value.AsString());
     if (!words.empty()) texts.push_back(std::move(words));
   }
   return texts;
 }
 
-std::vector<TField*> TextFields(const TDataSet& table, const TBoundTableDesc& side) {
-  std::vector<TField*> fields = table.FieldList(side.KeyFields);
-  for (TField* field : table.FieldList(side.DisplayFields))
-    if (std::find(fields.begin(), fields.end(), field) == fields.end()) fields.push_back(field);
-  return fields;
+// How alike two rows read: their most alike pair of texts.
+double RowSimilarity(const TRowTexts& left, const TRowTexts& right) {
+  double score = 0.0;
+  for (const TWords& rightWords : right)
+    for (const TWords& leftWords : left) score = std::max(score, WordsSimilarity(leftWords, rightWords));
+  return score;
+}
+
+// The best and the second best score of a set of right rows.
+struct TRanking {
+  double Best = 0.0;
+  double Second = 0.0;
+  int BestPosition = -1;
+
+  void Add(double score, int position) {
+    if (score > Best) {
+      Second = Best;
+      Best = score;
+      BestPosition = position;
+    } else if (score > Second) {
+      Second = score;
+    }
+  }
+  // The suggested position, or -1 when no row is clearly best.
+  int Suggestion() const {
+    const bool clear = Best >= TTextAutoMapper::kMinSimilarity && Best - Second >= TTextAutoMapper::kMinLead;
+    return BestPosition >= 0 && clear ? BestPosition : -1;
+  }
+};
+
+// The right rows by their words, for suggesting matches to many left rows.
+// A left row is scored against the rows that hold a word like one of its
+// words. Words that many rows hold ("server" among "Server 1" to "Server
+// 900") would make that every row, so they find no rows themselves: the
+// texts are grouped by the common words they hold and their length, and a
+// text of such a group that shares no other word with the left row scores
+// exactly what the group's words give. A group of one text is scored like
+// any other row; a group of several gives at least two rows that score its
+// score, so a row is clearly best only when it is clearly ahead of that
+// too. The suggestions are the ones a comparison with every row gives.
+class TRightIndex {
+ public:
+  // A word held by more rows than this finds no rows on its own.
+  static constexpr size_t kMaxPostings = 64;
+
+  explicit TRightIndex(std::vector<TRowTexts> rows) : rows_(std::move(rows)) {
+    for (int position = 0; position < static_cast<int>(rows_.size()); ++position)
+      for (const TWords& words : rows_[position])
+        for (const std::string& word : words) {
+          const auto [entry, added] = ids_.try_emplace(word, static_cast<int>(words_.size()));
+          if (added) words_.push_back({word, {}, {}});
+          std::vector<int>& postings = words_[entry->second].Rows;
+          if (postings.empty() || postings.back() != position) postings.push_back(position);
+        }
+    for (int id = 0; id < static_cast<int>(words_.size()); ++id)
+      if (!IsNumberWord(words_[id].Text)) texts_.push_back(id);
+    GroupByCommonWords();
+    groupSeen_.assign(groups_.size(), -1);
+  }
+
+  // The position of the row that clearly reads most like the left row, or -1.
+  int Suggest(const TRowTexts& left) {
+    ++asked_;
+    candidates_.clear();
+    double groupScore = 0.0;  // at least two rows score this much
+    for (const TWords& text : left) {
+      touched_.clear();
+      for (const std::string& word : text)
+        for (const int id : AlikeWords(word)) {
+          const TWord& indexed = words_[id];
+          if (!IsCommon(indexed)) {
+            candidates_.insert(candidates_.end(), indexed.Rows.begin(), indexed.Rows.end());
+            continue;
+          }
+          for (const int group : indexed.Groups)
+            if (groupSeen_[group] != asked_) {
+              groupSeen_[group] = asked_;
+              touched_.push_back(group);
+            }
+        }
+      for (const int group : touched_) {
+        const TGroup& g = groups_[group];
+        if (g.Rows.size() == 1) candidates_.push_back(g.Rows.front());
+        else groupScore = std::max(groupScore, GroupSimilarity(text, g));
+      }
+      // Another left text may touch the same groups.
+      ++asked_;
+    }
+    std::sort(candidates_.begin(), candidates_.end());
+    candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
+    TRanking ranking;
+    for (const int position : candidates_) ranking.Add(RowSimilarity(left, rows_[position]), position);
+    ranking.Second = std::max(ranking.Second, groupScore);
+    return ranking.Suggestion();
+  }
+
+ private:
+  struct TWord {
+    std::string Text;
+    std::vector<int> Rows;    // ascending
+    std::vector<int> Groups;  // the groups whose texts hold it, if common
+  };
+  // Texts with the same common words (with repeats) and the same length.
+  struct TGroup {
+    std::vector<int> CommonWords;  // ids, ascending
+    size_t Length;
+    std::vector<int> Rows;  // ascending, each once
+  };
+
+  static bool IsCommon(const TWord& word) { return word.Rows.size() > kMaxPostings; }
+
+  void GroupByCommonWords() {
+    std::map<std::pair<std::vector<int>, size_t>, int> groupOf;
+    for (int position = 0; position < static_cast<int>(rows_.size()); ++position)
+      for (const TWords& words : rows_[position]) {
+        std::vector<int> common;
+        for (const std::string& word : words) {
+          const int id = ids_.at(word);
+          if (IsCommon(words_[id])) common.push_back(id);
+        }
+        if (common.empty()) continue;
+        std::sort(common.begin(), common.end());
+        const auto [entry, added] = groupOf.try_emplace({common, words.size()}, static_cast<int>(groups_.size()));
+        if (added) {
+          groups_.push_back({common, words.size(), {}});
+          for (const int id : common)
+            if (words_[id].Groups.empty() || words_[id].Groups.back() != entry->second)
+              words_[id].Groups.push_back(entry->second);
+        }
+        std::vector<int>& rows = groups_[entry->second].Rows;
+        if (rows.empty() || rows.back() != position) rows.push_back(position);
+      }
+  }
+
+  // What a text of the group scores with the left text when it shares no
+  // word but the common ones with it.
+  double GroupSimilarity(const TWords& left, const TGroup& group) const {
+    double total = 0.0;
+    for (const std::string& word : left) {
+      double best = 0.0;
+      for (const int id : group.CommonWords) best = std::max(best, WordSimilarity(word, words_[id].Text));
+      total += best;
+    }
+    for (const int id : group.CommonWords) {
+      double best = 0.0;
+      for (const std::string& word : left) best = std::max(best, WordSimilarity(words_[id].Text, word));
+      total += best;
+    }
+    return total / static_cast<double>(left.size() + group.Length);
+  }
+
+  // The ids of the indexed words a left word is like (remembered per word).
+  const std::vector<int>& AlikeWords(const std::string& word) {
+    const auto known = alike_.find(word);
+    if (known != alike_.end()) return known->second;
+    std::vector<int>& ids = alike_[word];
+    if (IsNumberWord(word)) {  // numbers are like only themselves
+      const auto id = ids_.find(word);
+      if (id != ids_.end()) ids.push_back(id->second);
+    } else {
+      for (const int id : texts_)
+        if (WordSimilarity(word, words_[id].Text) > 0.0) ids.push_back(id);
+    }
+    return ids;
+  }
+
+  std::vector<TRowTexts> rows_;
+  std::vector<TWord> words_;
+  std::unordered_map<std::string, int> ids_;
+  std::vector<int> texts_;  // the ids of the words that are not numbers
+  std::vector<TGroup> groups_;
+  std::unordered_map<std::string, std::vector<int>> alike_;
+  std::vector<int> candidates_;
+  std::vector<int> touched_;
+  std::vector<int> groupSeen_;
+  int asked_ = 0;
+};
+
+bool IsTrue(const Variant& value) { return value.HasValue() && value.AsBool(); }
+
+Variant RowKey(const TDataSet& table, const std::vector<TField*>& keys, int position) {
+  if (keys.size() == 1) return table.ViewValue(position, keys[0]->Index());
+  std::vector<Variant> values;
+  for (const TField* key : keys) values.push_back(table.ViewValue(position, key->Index()));
+  return Variant::Array(values);
 }
 
 }  // namespace
 
-std::vector<std::string> ComparedWords(std::string_view text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char raw : text) {
-    const auto c = static_cast<unsigned char>(raw);
-    const bool letter = std::isalpha(c) != 0;
-    const bool digit = std::isdigit(c) != 0;
-    const bool sameKind = !word.empty() && (IsNumber(word) ? digit : letter);
-    if ((letter || digit) && (word.empty() || sameKind)) {
-      word += static_cast<char>(std::tolower(c));
-      continue;
-    }
-    AddWord(std::move(word), words);
-    word.clear();
-    if (letter || digit) word += static_cast<char>(std::tolower(c));
-  }
-  AddWord(std::move(word), words);
-  return words;
-}
-
-double TextSimilarity(std::string_view a, std::string_view b) {
-  return WordsSimilarity(ComparedWords(a), ComparedWords(b));
-}
-
 Variant TTextAutoMapper::SuggestMatch(TDataSet& leftTable, const TBindingDesc& desc, TDataSet& rightTable) {
   if (leftTable.IsEmpty() || rightTable.IsEmpty()) return Variant::Null();
-  const std::vector<std::vector<std::string>> leftTexts = RowTexts(leftTable, TextFields(leftTable, desc.Left), -1);
+  const TRowTexts leftTexts = RowTexts(leftTable, TextFields(leftTable, desc.Left), -1);
   if (leftTexts.empty()) return Variant::Null();
 
   const std::vector<TField*> rightFields = TextFields(rightTable, desc.Right);
-  double best = 0.0, second = 0.0;
-  int bestPosition = -1;
-  for (int position = 0; position < rightTable.RecordCount(); ++position) {
-    double score = 0.0;
-    for (const auto& rightWords : RowTexts(rightTable, rightFields, position))
-      for (const auto& leftWords : leftTexts) score = std::max(score, WordsSimilarity(leftWords, rightWords));
-    if (score > best) {
-      second = best;
-      best = score;
-      bestPosition = position;
-    } else if (score > second) {
-      second = score;
-    }
-  }
-  if (bestPosition < 0 || best < kMinSimilarity || best - second < kMinLead) return Variant::Null();
+  TRanking ranking;
+  for (int position = 0; position < rightTable.RecordCount(); ++position)
+    ranking.Add(RowSimilarity(leftTexts, RowTexts(rightTable, rightFields, position)), position);
+  const int suggestion = ranking.Suggestion();
+  if (suggestion < 0) return Variant::Null();
+  return RowKey(rightTable, rightTable.FieldList(desc.Right.KeyFields), suggestion);
+}
 
-  const std::vector<TField*> keys = rightTable.FieldList(desc.Right.KeyFields);
-  if (keys.size() == 1) return rightTable.ViewValue(bestPosition, keys[0]->Index());
-  std::vector<Variant> values;
-  for (const TField* key : keys) values.push_back(rightTable.ViewValue(bestPosition, key->Index()));
-  return Variant::Array(values);
+std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable, const TBindingDesc& desc,
+                                                             TDataSet& rightTable) {
+  std::vector<TSuggestedMatch> suggestions;
+  if (leftTable.IsEmpty() || rightTable.IsEmpty()) return suggestions;
+  const std::vector<TField*> rightFields = TextFields(rightTable, desc.Right);
+  std::vector<TRowTexts> rightRows;
+  rightRows.reserve(rightTable.RecordCount());
+  for (int position = 0; position < rightTable.RecordCount(); ++position)
+    rightRows.push_back(RowTexts(rightTable, rightFields, position));
+  TRightIndex index(std::move(rightRows));
+
+  const std::vector<TField*> leftFields = TextFields(leftTable, desc.Left);
+  const std::vector<TField*> leftKeys = leftTable.FieldList(desc.Left.KeyFields);
+  const std::vector<TField*> rightKeys = rightTable.FieldList(desc.Right.KeyFields);
+  const TField* matched = leftTable.FindField(kMatchedField);
+  for (int position = 0; position < leftTable.RecordCount(); ++position) {
+    if (matched && IsTrue(leftTable.ViewValue(position, matched->Index()))) continue;
+    const TRowTexts texts = RowTexts(leftTable, leftFields, position);
+    if (texts.empty()) continue;
+    const int suggestion = index.Suggest(texts);
+    if (suggestion >= 0)
+      suggestions.push_back({RowKey(leftTable, leftKeys, position), RowKey(rightTable, rightKeys, suggestion)});
+  }
+  return suggestions;
 }
 
 }  // namespace tai

@@ -1,31 +1,14 @@
-// Suggested matches: for the current left row of a binder, the right row
-// whose texts (key and display fields) read most like the left row's, when
-// one clearly does. Texts are compared as people read them: letter case,
-// blanks and punctuation do not count, numbers count as numbers ("SERVER 1",
-// "Server1" and "server 01" are the same), a few payroll abbreviations are
-// read in full ("Hrs", "OT", "Reg", "CC"; "Charge" tips are credit card
-// tips), and words that differ by a typo or an abbreviation still count
-// for much of a match.
+// Suggested matches: for a left row of a binder, the right row whose texts
+// (key and display fields) read most like the left row's (textsimilarity.h),
+// when one clearly does. Number fields are internal codes, not texts, and
+// take no part.
 #pragma once
 
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/binder/bindingkeeper.h"
 
 namespace tai {
-
-// The words of a text as compared: lower case, split at blanks,
-// punctuation and between letters and digits; numbers without leading
-// zeros; the abbreviations read in full.
-std::vector<std::string> ComparedWords(std::string_view text);
-
-// How alike two texts read, from 0 (nothing in common) to 1 (the same
-// words): each word of either text counts with its best match in the other
-// (1 the same, less for an abbreviation or a typo; numbers only when equal),
-// over the number of words of both.
-double TextSimilarity(std::string_view a, std::string_view b);
 
 class TTextAutoMapper : public IAutoMapper {
  public:
@@ -38,6 +21,14 @@ class TTextAutoMapper : public IAutoMapper {
   // (an array for several key fields), or Null when none clearly does. The
   // right table's cursor does not move.
   Variant SuggestMatch(TDataSet& leftTable, const TBindingDesc& desc, TDataSet& rightTable) override;
+
+  // The same suggestion for every left row in view that has no match yet.
+  // The right rows are indexed by their words once, so that each left row is
+  // compared only with the rows that share a word with it (or a word like
+  // it), and with the groups of rows that share only common words with it.
+  // Neither cursor moves.
+  std::vector<TSuggestedMatch> SuggestMatches(TDataSet& leftTable, const TBindingDesc& desc,
+                                              TDataSet& rightTable) override;
 };
 
 }  // namespace tai

@@ -1,15 +1,19 @@
 #include "common/gui/binderfrm.h"
 
+#include <optional>
+
 #include <QAction>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QResizeEvent>
 
 #include "common/base/dialogs.h"
+#include "common/binder/automap.h"
 #include "common/binder/bindercolumns.h"
 #include "common/binder/keypairlist.h"
 #include "common/gui/errorboundary.h"
 #include "common/gui/redbgrid.h"
+#include "common/logging/commonloggerkeeper.h"
 #include "ui_binderfrm.h"
 
 namespace tai {
@@ -56,7 +60,10 @@ void TBinderFrm::CreateUi() {
   ui_ = std::move(ui);
   if (isVisible()) resize(shownSize);
   const std::pair<QToolButton*, QAction*> buttons[] = {
-      {ui_->btnAdd, ui_->AddMatch}, {ui_->btnRemove, ui_->RemoveMatch}, {ui_->btnRemoveAll, ui_->RemoveAllMatches}};
+      {ui_->btnAdd, ui_->AddMatch},
+      {ui_->btnRemove, ui_->RemoveMatch},
+      {ui_->btnRemoveAll, ui_->RemoveAllMatches},
+      {ui_->btnAutoMap, ui_->AutoMapMatches}};
   for (const auto& [button, action] : buttons) {
     button->setDefaultAction(action);
     button->setFixedSize(kButtonWidth, kButtonHeight);
@@ -79,6 +86,7 @@ void TBinderFrm::CreateUi() {
   connect(ui_->AddMatch, &QAction::triggered, this, [this] { RunGuarded([this] { AddMatches(); }); });
   connect(ui_->RemoveMatch, &QAction::triggered, this, [this] { RunGuarded([this] { RemoveMatch(); }); });
   connect(ui_->RemoveAllMatches, &QAction::triggered, this, [this] { RunGuarded([this] { RemoveAllMatches(); }); });
+  connect(ui_->AutoMapMatches, &QAction::triggered, this, [this] { RunGuarded([this] { AutoMapMatches(); }); });
   connect(ui_->dgBottom, &QAbstractItemView::doubleClicked, this, [this] { RunGuarded([this] { ToggleFlag(); }); });
   connect(&ui_->dgLeft->Model(), &TDataSetModel::CurrentRowMoved, this,
           [this] { RunGuarded([this] { AutoPosition(); }); });
@@ -109,6 +117,7 @@ TReDBGrid* TBinderFrm::MatchGrid() const { return Form().dgBottom; }
 QAction* TBinderFrm::AddAction() const { return Form().AddMatch; }
 QAction* TBinderFrm::RemoveAction() const { return Form().RemoveMatch; }
 QAction* TBinderFrm::RemoveAllAction() const { return Form().RemoveAllMatches; }
+QAction* TBinderFrm::AutoMapAction() const { return Form().AutoMapMatches; }
 
 void TBinderFrm::SetBinder(std::shared_ptr<IBinder> binder, std::shared_ptr<IAutoMapper> autoMapper) {
   binder_ = std::move(binder);
@@ -151,7 +160,9 @@ bool TBinderFrm::HasRows(const TReDBGrid* grid) {
 
 void TBinderFrm::UpdateActions() {
   if (!ui_) return;
-  ui_->AddMatch->setEnabled(binder_ && HasRows(ui_->dgLeft) && HasRows(ui_->dgRight));
+  const bool canPair = binder_ && HasRows(ui_->dgLeft) && HasRows(ui_->dgRight);
+  ui_->AddMatch->setEnabled(canPair);
+  ui_->AutoMapMatches->setEnabled(canPair && autoMapper_ && autoMapper_->Suggests());
   const bool hasMatches = binder_ && HasRows(ui_->dgBottom);
   ui_->RemoveMatch->setEnabled(hasMatches);
   ui_->RemoveAllMatches->setEnabled(hasMatches);
@@ -182,6 +193,19 @@ void TBinderFrm::RemoveAllMatches() {
   if (!ui_->RemoveAllMatches->isEnabled() || !GetDialogs().Confirm("Remove all matches?")) return;
   binder_->RemoveAllMatches();
   emit MatchesChanged();
+}
+
+void TBinderFrm::AutoMapMatches() {
+  Form();
+  UpdateActions();
+  if (!ui_->AutoMapMatches->isEnabled()) return;
+  ui_->dgLeft->ClearRowSelection();
+  ui_->dgRight->ClearRowSelection();
+  std::optional<TCommonLoggerKeeper> nowhere;
+  if (!logger_) nowhere.emplace();
+  const TAutoMapOutcome outcome = AutoMap(logger_ ? *logger_ : nowhere->Logger(), *binder_, *autoMapper_);
+  if (outcome.Added > 0) emit MatchesChanged();
+  GetDialogs().Information(AutoMapMessage(outcome));
 }
 
 void TBinderFrm::ToggleFlag() {

@@ -1,5 +1,6 @@
 // The binder view: one binder shown in three grids (the left codes, the
-// right codes and the matches) with the actions Add, Remove and Remove All.
+// right codes and the matches) with the actions Add, Remove, Remove All and
+// Auto-map.
 // The binding keeper links a binder to it through IVisualBinder; what the
 // grids list and what Add pairs are the core's (bindercolumns.h,
 // keypairlist.h).
@@ -11,6 +12,7 @@
 
 #include "common/base/dataset.h"
 #include "common/binder/bindingkeeper.h"
+#include "common/logging/logger.h"
 
 class QAction;
 class QLabel;
@@ -43,6 +45,11 @@ class TBinderFrm : public QWidget {
   void AddMatches();
   void RemoveMatch();
   void RemoveAllMatches();
+  // Adds the auto-mapper's clear suggestions (automap.h) and tells the
+  // operator how many it added and how many it left.
+  void AutoMapMatches();
+  // Where Auto-map logs; without one it logs nowhere.
+  void SetLogger(ICommonLoggerPtr logger) { logger_ = std::move(logger); }
   // Re-evaluates whether each action can run.
   void UpdateActions();
 
@@ -52,9 +59,11 @@ class TBinderFrm : public QWidget {
   QAction* AddAction() const;
   QAction* RemoveAction() const;
   QAction* RemoveAllAction() const;
+  QAction* AutoMapAction() const;
 
  signals:
-  // The operator changed the matches (Add, Remove, Remove All, a flag).
+  // The operator changed the matches (Add, Remove, Remove All, Auto-map, a
+  // flag).
   void MatchesChanged();
 
  protected:
@@ -75,6 +84,7 @@ class TBinderFrm : public QWidget {
   std::shared_ptr<TVisualBinder> visualBinder_;
   std::shared_ptr<IBinder> binder_;
   std::shared_ptr<IAutoMapper> autoMapper_;
+  ICommonLoggerPtr logger_;
   TDataSource dsLeft_, dsRight_, dsBottom_;
 };
 

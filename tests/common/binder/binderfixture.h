@@ -48,6 +48,21 @@ inline void MakeCompanyEDs(TDataSet& ds, int count = 4) {
   ds.First();
 }
 
+// A right table of code and description, as the company's E/D codes or jobs.
+inline void MakeCodeTable(TDataSet& ds, const char* keyField, const char* textField,
+                   const std::vector<std::pair<std::string, std::string>>& rows) {
+  ds.AddFieldDef(keyField, TFieldType::ftString, 20);
+  ds.AddFieldDef(textField, TFieldType::ftString, 40);
+  ds.CreateDataSet();
+  for (const auto& [key, text] : rows) {
+    ds.Append();
+    ds.FieldByName(keyField).SetValue(key);
+    ds.FieldByName(textField).SetValue(text);
+    ds.Post();
+  }
+  ds.First();
+}
+
 // A left table of codes (job codes or batch IDs).
 inline void MakeCodes(TDataSet& ds, const std::vector<std::string>& codes) {
   TFieldDef& code = ds.AddFieldDef("CODE", TFieldType::ftString, 6);

@@ -1,5 +1,8 @@
 // Suggested matches from the texts of the rows, on realistic codes.
 #include "common/binder/textautomapper.h"
+#include "common/binder/textsimilarity.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -35,21 +38,6 @@ TEST(TextAutoMapper, SimilarityOfTexts) {
   EXPECT_EQ(TextSimilarity("", "Sales"), 0.0);
 }
 
-// A right table of code and description, as the company's E/D codes or jobs.
-void MakeCodeTable(TDataSet& ds, const char* keyField, const char* textField,
-                   const std::vector<std::pair<std::string, std::string>>& rows) {
-  ds.AddFieldDef(keyField, TFieldType::ftString, 20);
-  ds.AddFieldDef(textField, TFieldType::ftString, 40);
-  ds.CreateDataSet();
-  for (const auto& [key, text] : rows) {
-    ds.Append();
-    ds.FieldByName(keyField).SetValue(key);
-    ds.FieldByName(textField).SetValue(text);
-    ds.Post();
-  }
-  ds.First();
-}
-
 // The suggestion for the left row showing the text.
 Variant SuggestionFor(TDataSet& left, const std::string& field, const Variant& value, const TBindingDesc& desc,
                       TDataSet& right) {
@@ -60,7 +48,7 @@ Variant SuggestionFor(TDataSet& left, const std::string& field, const Variant& v
 TEST(TextAutoMapper, AlohaFieldsFindTheCompanysEDCodes) {
   TDataSet fields, eds;
   test::MakeAlohaFields(fields);
-  MakeCodeTable(eds, "CUSTOM_E_D_CODE_NUMBER", "DESCRIPTION",
+  test::MakeCodeTable(eds, "CUSTOM_E_D_CODE_NUMBER", "DESCRIPTION",
                 {{"D05", "Uniform"}, {"E01", "Regular"}, {"E02", "Overtime"}, {"E07", "Declared Tips"},
                  {"E08", "Cash Tips"}, {"E09", "Sales"}, {"E10", "Charge Tips"}});
   eds.Last();
@@ -76,7 +64,7 @@ TEST(TextAutoMapper, NoSuggestionWhenNoRowIsClearlyBest) {
   TDataSet fields, eds;
   test::MakeAlohaFields(fields);
   // Two kinds of tips and no other: "Cash Tips" is clear, "Credit Card Tips" is not.
-  MakeCodeTable(eds, "CUSTOM_E_D_CODE_NUMBER", "DESCRIPTION", {{"E07", "Declared Tips"}, {"E08", "Cash Tips"}});
+  test::MakeCodeTable(eds, "CUSTOM_E_D_CODE_NUMBER", "DESCRIPTION", {{"E07", "Declared Tips"}, {"E08", "Cash Tips"}});
   EXPECT_EQ(SuggestionFor(fields, "DESCRIPTION", "Cash Tips", EDCodeBinding, eds).AsString(), "E08");
   EXPECT_TRUE(SuggestionFor(fields, "DESCRIPTION", "Credit Card Tips", EDCodeBinding, eds).IsNull());
   EXPECT_TRUE(SuggestionFor(fields, "DESCRIPTION", "Sales", EDCodeBinding, eds).IsNull());  // nothing like it
@@ -85,13 +73,61 @@ TEST(TextAutoMapper, NoSuggestionWhenNoRowIsClearlyBest) {
 TEST(TextAutoMapper, JobCodesFindJobsByNameAndNumber) {
   TDataSet codes, jobs;
   test::MakeCodes(codes, {"SERVER 1", "Host", "10", "BARTNDR"});
-  MakeCodeTable(jobs, "DESCRIPTION", "TRUE_DESCRIPTION",
+  test::MakeCodeTable(jobs, "DESCRIPTION", "TRUE_DESCRIPTION",
                 {{"SERVER1", "Server, first floor"}, {"SERVER2", "Server, second floor"}, {"HOST", "Host"},
                  {"BARTENDER", "Bartender"}});
   EXPECT_EQ(SuggestionFor(codes, "CODE", "SERVER 1", JobsBinding, jobs).AsString(), "SERVER1");
   EXPECT_EQ(SuggestionFor(codes, "CODE", "Host", JobsBinding, jobs).AsString(), "HOST");
   EXPECT_EQ(SuggestionFor(codes, "CODE", "BARTNDR", JobsBinding, jobs).AsString(), "BARTENDER");
   EXPECT_TRUE(SuggestionFor(codes, "CODE", "10", JobsBinding, jobs).IsNull());  // a number names no job
+}
+
+TEST(TextAutoMapper, NumberFieldsAreCodesNotTexts) {
+  // The Aloha field's own number (12, 28) must not pull E/D codes E12 and E28.
+  TDataSet fields, eds;
+  test::MakeAlohaFields(fields);
+  test::MakeCodeTable(eds, "CUSTOM_E_D_CODE_NUMBER", "DESCRIPTION",
+                {{"E01", "Regular"}, {"E12", "Bonus"}, {"E28", "Misc Earnings"}});
+  EXPECT_EQ(SuggestionFor(fields, "CODE", 12, EDCodeBinding, eds).AsString(), "E01");
+  EXPECT_TRUE(SuggestionFor(fields, "CODE", 28, EDCodeBinding, eds).IsNull());
+}
+
+// A restaurant group's jobs: many numbered servers and hosts (so that
+// "server" and "host" are words most rows share), and the usual kitchen and
+// bar jobs.
+void MakeManyJobs(TDataSet& jobs) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (int i = 1; i <= 150; ++i) rows.push_back({"SERVER" + std::to_string(i), "Server " + std::to_string(i)});
+  for (int i = 1; i <= 80; ++i) rows.push_back({"HOST" + std::to_string(i), "Host Stand " + std::to_string(i)});
+  for (const char* job : {"Server", "Server Patio", "Bartender", "Bar Back", "Line Cook", "Prep Cook", "Dishwasher",
+                          "Busser", "Expo", "Host Lead"})
+    rows.push_back({job, job});
+  test::MakeCodeTable(jobs, "DESCRIPTION", "TRUE_DESCRIPTION", rows);
+}
+
+TEST(TextAutoMapper, SuggestionsForAllRowsAreTheSuggestionsForEachRow) {
+  TDataSet codes, jobs;
+  MakeManyJobs(jobs);
+  std::vector<std::string> left = {"SERVER 17", "Server1", "srv 9", "HOST 3", "Host Std 80", "BARTNDR", "Cook",
+                                   "LINE COOK", "Dish",     "Server", "Patio", "Host",        "10",    "Expo 2",
+                                   "Bar",       "Busser",   "Mgr",         "Stand 5", "Host Stand", "Server Lead"};
+  for (int i = 100; i <= 160; ++i) left.push_back("Svr " + std::to_string(i));
+  test::MakeCodes(codes, left);
+
+  const std::vector<TSuggestedMatch> all = TTextAutoMapper().SuggestMatches(codes, JobsBinding, jobs);
+  std::map<std::string, std::string> bulk;
+  for (const TSuggestedMatch& match : all) bulk[match.LeftKey.AsString()] = match.RightKey.AsString();
+  int suggested = 0;
+  for (const std::string& code : left) {
+    const Variant one = SuggestionFor(codes, "CODE", code, JobsBinding, jobs);
+    EXPECT_EQ(bulk.count(code) ? bulk[code] : "(none)", one.IsNull() ? "(none)" : one.AsString()) << code;
+    suggested += one.IsNull() ? 0 : 1;
+  }
+  EXPECT_EQ(bulk["SERVER 17"], "SERVER17");
+  EXPECT_EQ(bulk["Server"], "Server");  // only common words: every row compared
+  EXPECT_EQ(bulk["LINE COOK"], "Line Cook");
+  EXPECT_EQ(bulk.count("Cook"), 0u);  // line cook or prep cook
+  EXPECT_GT(suggested, 40);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The binder view offscreen over a real binding keeper: captions and
 // columns, Add, Remove and Remove All through their buttons, the question
-// before removing all, the resize rule and the right grid following a
-// suggestion.
+// before removing all, the resize rule, the right grid following a
+// suggestion and Auto-map from the keyboard.
 #include <QAction>
 #include <QLabel>
 #include <QSplitter>
 #include <QToolButton>
 
 #include "common/binder/bindings.h"
+#include "common/binder/textautomapper.h"
 #include "common/gui/binderfrm.h"
 #include "common/gui/redbgrid.h"
 #include "tests/common/binder/binderfixture.h"
@@ -198,6 +199,53 @@ TEST_F(BinderViewTest, TheRightGridMovesToTheRowTheAutoMapperSuggests) {
   ClickRow(frame.LeftGrid(), 3);  // 21: E1
   Settle();
   EXPECT_EQ(Cell(frame.RightGrid(), frame.RightGrid()->currentIndex().row(), 0), "E1");
+}
+
+TEST_F(BinderViewTest, AutoMapFromTheKeyboardAddsTheClearMatchesAndTellsWhatIsLeft) {
+  for (eds.First(); !eds.IsEmpty(); eds.First()) eds.Delete();
+  const std::pair<const char*, const char*> companyEDs[] = {
+      {"E01", "Regular"}, {"E02", "Overtime"}, {"E07", "Declared Tips"}, {"E08", "Cash Tips"}, {"E10", "Charge Tips"}};
+  for (const auto& [code, description] : companyEDs) {
+    eds.Append();
+    eds.SetFieldValues("CL_NBR;CUSTOM_E_D_CODE_NUMBER;DESCRIPTION", Variant::Array({7, code, description}));
+    eds.Post();
+  }
+  Bind("", std::make_shared<TTextAutoMapper>());
+  int changes = 0;
+  QObject::connect(&frame, &TBinderFrm::MatchesChanged, [&] { ++changes; });
+  EXPECT_TRUE(frame.AutoMapAction()->isEnabled());
+  EXPECT_EQ(frame.findChild<QToolButton*>("btnAutoMap")->text(), "Auto-map");
+
+  frame.LeftGrid()->setFocus();
+  QTest::keyClick(frame.LeftGrid(), Qt::Key_U, Qt::AltModifier);
+  Settle();
+  ASSERT_EQ(dialogs.dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs.dialogs->shown[0].kind, TScriptedDialogs::Shown::Information);
+  EXPECT_EQ(dialogs.dialogs->shown[0].text, "Auto-map added 5 matches; 1 code is left to map by hand.");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(Rows(frame.MatchGrid()), 5);
+  ASSERT_EQ(Rows(frame.LeftGrid()), 1);
+  EXPECT_EQ(Cell(frame.LeftGrid(), 0, 0), "Sales");
+
+  ClickRow(frame.MatchGrid(), 0);
+  Click("btnRemove");  // an auto-mapped match goes like any other
+  Settle();
+  EXPECT_EQ(Rows(frame.MatchGrid()), 4);
+  EXPECT_EQ(Rows(frame.LeftGrid()), 2);
+  Click("btnAutoMap");  // maps it again
+  Settle();
+  EXPECT_EQ(Rows(frame.MatchGrid()), 5);
+  EXPECT_EQ(dialogs.dialogs->shown.back().text, "Auto-map added 1 match; 1 code is left to map by hand.");
+}
+
+TEST_F(BinderViewTest, AutoMapNeedsAnAutoMapperAndCodesOnBothSides) {
+  Bind();
+  EXPECT_FALSE(frame.AutoMapAction()->isEnabled());  // no auto-mapper
+  Bind("", std::make_shared<TTextAutoMapper>());
+  EXPECT_TRUE(frame.AutoMapAction()->isEnabled());
+  for (eds.First(); !eds.IsEmpty(); eds.First()) eds.Delete();
+  Bind("", std::make_shared<TTextAutoMapper>());
+  EXPECT_FALSE(frame.AutoMapAction()->isEnabled());
 }
 
 }  // namespace

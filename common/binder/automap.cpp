@@ -1,0 +1,97 @@
+#include "common/binder/automap.h"
+
+#include <map>
+#include <vector>
+
+#include "common/base/commonfunctions.h"
+#include "common/base/format.h"
+#include "common/base/strutils.h"
+#include "common/base/waitindicator.h"
+#include "common/binder/boundtable.h"
+#include "common/binder/datasetguards.h"
+
+namespace tai {
+
+namespace {
+
+std::string KeyText(const Variant& key) {
+  if (!key.IsArray()) return key.AsString();
+  std::string text;
+  for (const Variant& item : key.Items()) text += item.AsString() + '\x1f';
+  return text;
+}
+
+// How a row reads in the log: its display values.
+std::string RowText(TDataSet& table, const TBoundTableDesc& side, const Variant& key) {
+  const Variant values = table.Lookup(side.KeyFields, key, side.DisplayFields);
+  if (!values.IsArray()) return Trim(values.AsString());
+  std::vector<std::string> texts;
+  for (const Variant& value : values.Items())
+    if (!Trim(value.AsString()).empty() && (texts.empty() || texts.back() != Trim(value.AsString())))
+      texts.push_back(Trim(value.AsString()));
+  return JoinStrings(texts, " ");
+}
+
+int UnmatchedRows(TDataSet& table) {
+  const TField* matched = table.FindField(kMatchedField);
+  if (!matched) return table.RecordCount();
+  int count = 0;
+  for (int position = 0; position < table.RecordCount(); ++position) {
+    const Variant value = table.ViewValue(position, matched->Index());
+    if (!value.HasValue() || !value.AsBool()) ++count;
+  }
+  return count;
+}
+
+std::string Counted(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+TAutoMapOutcome AutoMap(ICommonLogger& logger, IBinder& binder, IAutoMapper& mapper) {
+  LogBlock block(logger, "User clicked \"Auto-map\"");
+  WaitScope wait("Matching codes...");
+  TAutoMapOutcome outcome;
+  const TBindingDesc desc = binder.GetBindingDesc();
+  TDataSet& left = binder.GetLeftTable();
+  TDataSet& right = binder.GetRightTable();
+  const int unmatched = UnmatchedRows(left);
+  std::vector<TSuggestedMatch> suggestions = mapper.SuggestMatches(left, desc, right);
+
+  if (desc.Right.Unique) {  // a right row two left rows want is for the operator to give
+    std::map<std::string, int> wanted;
+    for (const TSuggestedMatch& match : suggestions) ++wanted[KeyText(match.RightKey)];
+    std::erase_if(suggestions, [&](const TSuggestedMatch& match) { return wanted[KeyText(match.RightKey)] > 1; });
+  }
+  std::vector<std::string> lines;
+  for (const TSuggestedMatch& match : suggestions)
+    lines.push_back(Format("\"%s\" matched to \"%s\"", {RowText(left, desc.Left, match.LeftKey),
+                                                         RowText(right, desc.Right, match.RightKey)}));
+  {
+    // The grids repaint and the filters hide the matched rows once, at the end.
+    TControlsDisabled matchesDisabled(binder.GetMatchTable());
+    TControlsDisabled leftDisabled(left);
+    TControlsDisabled rightDisabled(right);
+    TFilteringOff leftUnfiltered(left);
+    TFilteringOff rightUnfiltered(right);
+    for (size_t i = 0; i < suggestions.size(); ++i) {
+      binder.AddMatch(suggestions[i].LeftKey, suggestions[i].RightKey);
+      logger.LogEvent(lines[i]);
+      ++outcome.Added;
+    }
+  }
+  outcome.Left = unmatched - outcome.Added;
+  logger.LogEvent(AutoMapMessage(outcome));
+  return outcome;
+}
+
+std::string AutoMapMessage(const TAutoMapOutcome& outcome) {
+  if (outcome.Added == 0 && outcome.Left == 0) return "Every code is matched already.";
+  std::string text = outcome.Added == 0 ? "Auto-map found no clear match"
+                                        : "Auto-map added " + Counted(outcome.Added, "match", "matches");
+  if (outcome.Left > 0) text += "; " + Counted(outcome.Left, "code is", "codes are") + " left to map by hand";
+  return text + ".";
+}
+
+}  // namespace tai

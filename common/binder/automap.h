@@ -1,0 +1,27 @@
+// Auto-map: the binder view's action that adds, in one step, the suggested
+// match of every left row that has none yet, and says what it did.
+#pragma once
+
+#include <string>
+
+#include "common/binder/binder.h"
+#include "common/binder/bindingkeeper.h"
+#include "common/logging/logger.h"
+
+namespace tai {
+
+struct TAutoMapOutcome {
+  int Added = 0;  // matches added
+  int Left = 0;   // left rows still without a match, for the operator
+};
+
+// Adds the mapper's suggestion for each left row in view without a match.
+// Where the right side is unique, a right row suggested for two left rows
+// goes to neither. One log block, with a line per match added. Remove
+// undoes any of them like a match added by hand.
+TAutoMapOutcome AutoMap(ICommonLogger& logger, IBinder& binder, IAutoMapper& mapper);
+
+// What Auto-map tells the operator.
+std::string AutoMapMessage(const TAutoMapOutcome& outcome);
+
+}  // namespace tai
