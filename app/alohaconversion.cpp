@@ -41,21 +41,44 @@ bool IsPlainInteger(const std::string& s) {
   return true;
 }
 
+// Raises the conversion's error, or reports it when asked to go on.
+void Fail(IConversionProblems* problems, TConversionProblem problem, const std::string& code,
+          const TAlohaBatch& batch, const TAlohaDataItem& item, int fieldCode, const std::string& message) {
+  if (!problems) throw Exception(message);
+  problems->Report(problem, code, batch, item, fieldCode, message);
+}
+
 // The D/B/D/T that the mappings give the record, or Null for none.
-Variant MappedDBDT(const TAlohaBatch& batch, const TAlohaDataItem& item, const TAlohaImportOptions& options,
-                   const TAlohaMatchers& matchers) {
+Variant MappedDBDT(const TAlohaBatch& batch, const TAlohaDataItem& item, int fieldCode,
+                   const TAlohaImportOptions& options, const TAlohaMatchers& matchers,
+                   IConversionProblems* problems) {
   if (options.TakeDBDTFromJobCodes) {
     if (!matchers.JobToDBDT || !item.JobCode.HasValue()) return Variant::Null();
     Variant value = matchers.JobToDBDT->LeftToRight(item.JobCode.AsString());
     if (!value.HasValue())
-      throw Exception(Format("Aloha job '%s' isn't mapped to an Tavlora D/B/D/T", {item.JobCode.AsString()}));
+      Fail(problems, TConversionProblem::UnmappedJobDBDT, item.JobCode.AsString(), batch, item, fieldCode,
+           Format("Aloha job '%s' isn't mapped to an Tavlora D/B/D/T", {item.JobCode.AsString()}));
     return value;
   }
   if (!matchers.BatchIDToDBDT) return Variant::Null();
   Variant value = matchers.BatchIDToDBDT->LeftToRight(batch.BatchID);
   if (!value.HasValue())
-    throw Exception(Format("Aloha Batch ID '%s' is not mapped to an Tavlora D/B/D/T Code", {batch.BatchID}));
+    Fail(problems, TConversionProblem::UnmappedBatchID, batch.BatchID, batch, item, fieldCode,
+         Format("Aloha Batch ID '%s' is not mapped to an Tavlora D/B/D/T Code", {batch.BatchID}));
   return value;
+}
+
+// The number of a field, or Null (reported) when it cannot be read and the
+// conversion goes on.
+Variant FieldNumber(const Variant& text, int64_t scale, const TAlohaBatch& batch, const TAlohaDataItem& item,
+                    int fieldCode, IConversionProblems* problems) {
+  if (!problems) return AlohaNumber(text, scale);
+  try {
+    return AlohaNumber(text, scale);
+  } catch (const Exception& e) {
+    problems->Report(TConversionProblem::BadNumber, text.AsString(), batch, item, fieldCode, e.Message());
+    return Variant::Null();
+  }
 }
 
 // The employee's own levels first, then the mapped ones over them.
@@ -75,11 +98,11 @@ void FillDBDT(TTimeClockRec& rec, const Variant& dbdt, const std::string& eeCode
 // The line of an hours field: hours, and the Aloha rate when asked.
 void AddHoursLine(const TAlohaBatch& batch, const TAlohaDataItem& item, int fieldCode, const Variant& hours,
                   const TAlohaImportOptions& options, const TAlohaMatchers& matchers, IEmployeeDBDTs& employees,
-                  TTimeClockRecs& recs) {
-  TTimeClockRec& rec = AddTimeClockLine(batch, item, fieldCode, options, matchers, employees, recs);
-  rec.Hours = AlohaNumber(hours, kHoursScale);
+                  TTimeClockRecs& recs, IConversionProblems* problems) {
+  TTimeClockRec& rec = AddTimeClockLine(batch, item, fieldCode, options, matchers, employees, recs, problems);
+  rec.Hours = FieldNumber(hours, kHoursScale, batch, item, fieldCode, problems);
   if (options.RateImport == kRateImportAloha && item.PayRate.HasValue())
-    rec.Rate = AlohaNumber(item.PayRate, kRateScale);
+    rec.Rate = FieldNumber(item.PayRate, kRateScale, batch, item, 11, problems);
 }
 
 }  // namespace
@@ -103,25 +126,26 @@ double AlohaNumber(const Variant& text, int64_t scale) {
 
 TTimeClockRec& AddTimeClockLine(const TAlohaBatch& batch, const TAlohaDataItem& item, int fieldCode,
                                 const TAlohaImportOptions& options, const TAlohaMatchers& matchers,
-                                IEmployeeDBDTs& employees, TTimeClockRecs& recs) {
+                                IEmployeeDBDTs& employees, TTimeClockRecs& recs, IConversionProblems* problems) {
   TTimeClockRec& rec = recs.emplace_back();
   rec.EECode = item.EECode;
   rec.SSN = item.SSN.AsString();
 
-  const Variant dbdt = MappedDBDT(batch, item, options, matchers);
+  const Variant dbdt = MappedDBDT(batch, item, fieldCode, options, matchers, problems);
   if (dbdt.HasValue()) FillDBDT(rec, dbdt, item.EECode, employees);
 
   const Variant edCode = matchers.EDCodes->LeftToRight(fieldCode);
-  if (!edCode.HasValue())
-    throw Exception(
-        Format("Aloha field '%s' isn't mapped to an Tavlora Client E/D Code.", {AlohaFieldLabel(fieldCode)}));
-  rec.EDCode = edCode.AsString();
+  if (edCode.HasValue())
+    rec.EDCode = edCode.AsString();
+  else
+    Fail(problems, TConversionProblem::UnmappedField, AlohaFieldLabel(fieldCode), batch, item, fieldCode,
+         Format("Aloha field '%s' isn't mapped to an Tavlora Client E/D Code.", {AlohaFieldLabel(fieldCode)}));
   return rec;
 }
 
 void ConvertAlohaRecord(ICommonLogger& logger, const TAlohaBatch& batch, const TAlohaDataItem& item,
                         const TAlohaImportOptions& options, const TAlohaMatchers& matchers,
-                        IEmployeeDBDTs& employees, TTimeClockRecs& recs) {
+                        IEmployeeDBDTs& employees, TTimeClockRecs& recs, IConversionProblems* problems) {
   LogBlock block(logger, "Converting Aloha record to Tavlora format");
   try {
     logger.LogContextItem("Employee Code", item.EECode);
@@ -131,25 +155,28 @@ void ConvertAlohaRecord(ICommonLogger& logger, const TAlohaBatch& batch, const T
     const size_t regularLine = recs.size();
     const bool hasRegularHours = item.RegularHours.HasValue();
     if (hasRegularHours)
-      AddHoursLine(batch, item, kRegularHoursField, item.RegularHours, options, matchers, employees, recs);
+      AddHoursLine(batch, item, kRegularHoursField, item.RegularHours, options, matchers, employees, recs, problems);
 
     if (options.ImportJobCodes && item.JobCode.HasValue()) {
       const Variant job = matchers.Jobs->LeftToRight(item.JobCode.AsString());
       if (!job.HasValue())
-        throw Exception(
-            Format("Aloha Job Code '%s' isn't mapped to an Tavlora Job Code", {item.JobCode.AsString()}));
-      if (hasRegularHours) recs[regularLine].Job = job.AsString();
+        Fail(problems, TConversionProblem::UnmappedJob, item.JobCode.AsString(), batch, item,
+             hasRegularHours ? kRegularHoursField : 0,
+             Format("Aloha Job Code '%s' isn't mapped to an Tavlora Job Code", {item.JobCode.AsString()}));
+      else if (hasRegularHours)
+        recs[regularLine].Job = job.AsString();
     }
 
     if (item.OvertimeHours.HasValue())
-      AddHoursLine(batch, item, kOvertimeHoursField, item.OvertimeHours, options, matchers, employees, recs);
+      AddHoursLine(batch, item, kOvertimeHoursField, item.OvertimeHours, options, matchers, employees, recs,
+                   problems);
 
     for (const TAmountField& field : kAmountFields) {
       const Variant& amount = item.*field.Member;
       if (!amount.HasValue()) continue;
       if (options.IgnoreNotMappedFields && !matchers.EDCodes->LeftToRight(field.Code).HasValue()) continue;
-      TTimeClockRec& rec = AddTimeClockLine(batch, item, field.Code, options, matchers, employees, recs);
-      rec.Amount = AlohaNumber(amount, kAmountScale);
+      TTimeClockRec& rec = AddTimeClockLine(batch, item, field.Code, options, matchers, employees, recs, problems);
+      rec.Amount = FieldNumber(amount, kAmountScale, batch, item, field.Code, problems);
     }
   } catch (...) {
     logger.PassthroughException();
@@ -165,40 +192,66 @@ size_t CountTimeClockLines(const TAlohaBatch& batch) {
   return lines;
 }
 
+namespace {
+
+// The records' lines, in the open log block.
+TTimeClockRecs RecordLines(ICommonLogger& logger, const TAlohaBatch& batch, const TAlohaImportOptions& options,
+                           const TAlohaMatchers& matchers, IEmployeeDBDTs& employees, IConversionProblems* problems) {
+  logger.LogContextItem("Aloha file", batch.FileName);
+  KwAssert(matchers.EDCodes && matchers.Jobs);
+  KwAssert(!(options.TakeDBDTFromJobCodes && options.ImportJobCodes));
+
+  logger.LogDebug("E/D mapping", matchers.EDCodes->Dump());
+  if (options.TakeDBDTFromJobCodes) {
+    if (matchers.JobToDBDT)
+      logger.LogDebug("Job to DBDT mapping", matchers.JobToDBDT->Dump());
+    else
+      logger.LogDebug("No job to DBDT mapping");
+  } else {
+    logger.LogDebug("Job mapping", matchers.Jobs->Dump());
+    if (matchers.BatchIDToDBDT)
+      logger.LogDebug("Batch ID to DBDT mapping", matchers.BatchIDToDBDT->Dump());
+    else
+      logger.LogDebug("No Batch ID to DBDT mapping");
+  }
+
+  TTimeClockRecs recs;
+  recs.reserve(CountTimeClockLines(batch));  // the lines never move while they are added
+  for (const TAlohaDataItem& item : batch.Items)
+    ConvertAlohaRecord(logger, batch, item, options, matchers, employees, recs, problems);
+  if (options.Summarize) recs = SummarizeTimeClockRecs(recs, logger);
+  return recs;
+}
+
+constexpr const char* kConvertingBlock = "Converting Aloha data to Tavlora format";
+
+}  // namespace
+
 TTimeClockImportData ConvertAlohaBatch(ICommonLogger& logger, const TAlohaBatch& batch,
                                        const TAlohaImportOptions& options, const TAlohaMatchers& matchers,
                                        IEmployeeDBDTs& employees) {
   TTimeClockImportData data;
-  LogBlock block(logger, "Converting Aloha data to Tavlora format");
+  LogBlock block(logger, kConvertingBlock);
   try {
-    logger.LogContextItem("Aloha file", batch.FileName);
-    KwAssert(matchers.EDCodes && matchers.Jobs);
-    KwAssert(!(options.TakeDBDTFromJobCodes && options.ImportJobCodes));
-
-    logger.LogDebug("E/D mapping", matchers.EDCodes->Dump());
-    if (options.TakeDBDTFromJobCodes) {
-      if (matchers.JobToDBDT)
-        logger.LogDebug("Job to DBDT mapping", matchers.JobToDBDT->Dump());
-      else
-        logger.LogDebug("No job to DBDT mapping");
-    } else {
-      logger.LogDebug("Job mapping", matchers.Jobs->Dump());
-      if (matchers.BatchIDToDBDT)
-        logger.LogDebug("Batch ID to DBDT mapping", matchers.BatchIDToDBDT->Dump());
-      else
-        logger.LogDebug("No Batch ID to DBDT mapping");
-    }
-
-    TTimeClockRecs recs;
-    recs.reserve(CountTimeClockLines(batch));  // the lines never move while they are added
-    for (const TAlohaDataItem& item : batch.Items)
-      ConvertAlohaRecord(logger, batch, item, options, matchers, employees, recs);
-    if (options.Summarize) recs = SummarizeTimeClockRecs(recs, logger);
+    const TTimeClockRecs recs = RecordLines(logger, batch, options, matchers, employees, nullptr);
     data = BuildTimeClockImportData(recs, options.RateImport == kRateImportEmployeeRates, logger);
   } catch (...) {
     logger.PassthroughException();
   }
   return data;
+}
+
+TTimeClockRecs ConvertAlohaRecords(ICommonLogger& logger, const TAlohaBatch& batch,
+                                   const TAlohaImportOptions& options, const TAlohaMatchers& matchers,
+                                   IEmployeeDBDTs& employees, IConversionProblems* problems) {
+  TTimeClockRecs recs;
+  LogBlock block(logger, kConvertingBlock);
+  try {
+    recs = RecordLines(logger, batch, options, matchers, employees, problems);
+  } catch (...) {
+    logger.PassthroughException();
+  }
+  return recs;
 }
 
 }  // namespace tai

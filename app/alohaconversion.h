@@ -50,6 +50,21 @@ struct TAlohaMatchers {
   std::shared_ptr<IMatcher> JobToDBDT;
 };
 
+// What keeps a record from converting, when the conversion is asked to go
+// on past it (to list every problem of a file set at once).
+enum class TConversionProblem { UnmappedField, UnmappedJob, UnmappedBatchID, UnmappedJobDBDT, BadNumber };
+
+class IConversionProblems {
+ public:
+  virtual ~IConversionProblems() = default;
+  // The record cannot convert as it stands: `code` is the Aloha field's
+  // label, the job code, the batch ID or the unreadable text; `fieldCode`
+  // the field of the line concerned (0 for none); `message` what the
+  // conversion would have raised.
+  virtual void Report(TConversionProblem problem, const std::string& code, const TAlohaBatch& batch,
+                      const TAlohaDataItem& item, int fieldCode, const std::string& message) = 0;
+};
+
 // At most the number of lines the batch converts into: one per hours or
 // amount field with a value.
 size_t CountTimeClockLines(const TAlohaBatch& batch);
@@ -60,16 +75,25 @@ TTimeClockImportData ConvertAlohaBatch(ICommonLogger& logger, const TAlohaBatch&
                                        const TAlohaImportOptions& options, const TAlohaMatchers& matchers,
                                        IEmployeeDBDTs& employees);
 
+// The lines of the whole file, summarized when the options ask. Without
+// `problems` the first unmapped code or unreadable number fails the whole
+// file; with it each is reported there and the conversion goes on, leaving
+// the value concerned empty.
+TTimeClockRecs ConvertAlohaRecords(ICommonLogger& logger, const TAlohaBatch& batch,
+                                   const TAlohaImportOptions& options, const TAlohaMatchers& matchers,
+                                   IEmployeeDBDTs& employees, IConversionProblems* problems = nullptr);
+
 // The lines of one record, appended to recs.
 void ConvertAlohaRecord(ICommonLogger& logger, const TAlohaBatch& batch, const TAlohaDataItem& item,
                         const TAlohaImportOptions& options, const TAlohaMatchers& matchers,
-                        IEmployeeDBDTs& employees, TTimeClockRecs& recs);
+                        IEmployeeDBDTs& employees, TTimeClockRecs& recs, IConversionProblems* problems = nullptr);
 
 // Appends the line of one field (12, 13, 20, 21, 28 or 29) of the record
 // with employee, D/B/D/T and E/D code filled in, and returns it.
 TTimeClockRec& AddTimeClockLine(const TAlohaBatch& batch, const TAlohaDataItem& item, int fieldCode,
                                 const TAlohaImportOptions& options, const TAlohaMatchers& matchers,
-                                IEmployeeDBDTs& employees, TTimeClockRecs& recs);
+                                IEmployeeDBDTs& employees, TTimeClockRecs& recs,
+                                IConversionProblems* problems = nullptr);
 
 // The number an Aloha field text stands for: the text (blanks around it
 // allowed) divided by the scale, exactly as the decimal text reads.

@@ -1,6 +1,5 @@
 #include "app/importaction.h"
 
-#include "app/alohaconversion.h"
 #include "app/alohafiles.h"
 #include "app/alohaoptions.h"
 #include "common/base/dialogs.h"
@@ -50,18 +49,24 @@ class TProgressScope {
 
 }  // namespace
 
-TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
-                                        const std::vector<TAlohaBatch>& batches,
-                                        const TAlohaImportOptions& options, const TMappingPages& pages,
-                                        IProgressIndicator* progress) {
-  std::unique_ptr<TTavEEData> employees = data.CreateEEData();
-  TTavEEDataDBDTs employeeDBDTs(*employees);
+TAlohaMatchers ConversionMatchers(ICommonLogger& logger, const TAlohaImportOptions& options,
+                                  const TMappingPages& pages) {
   TAlohaMatchers matchers;
   std::shared_ptr<IMatcher> dbdt = DBDTMatcher(logger, options, pages);
   if (options.TakeDBDTFromJobCodes) matchers.JobToDBDT = dbdt;
   else matchers.BatchIDToDBDT = dbdt;
   matchers.EDCodes = pages.EDCodes.CreateMatcher();
   matchers.Jobs = pages.Jobs.HasMatchTable() ? pages.Jobs.CreateMatcher() : nullptr;
+  return matchers;
+}
+
+TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
+                                        const std::vector<TAlohaBatch>& batches,
+                                        const TAlohaImportOptions& options, const TMappingPages& pages,
+                                        IProgressIndicator* progress) {
+  std::unique_ptr<TTavEEData> employees = data.CreateEEData();
+  TTavEEDataDBDTs employeeDBDTs(*employees);
+  const TAlohaMatchers matchers = ConversionMatchers(logger, options, pages);
 
   TTimeClockImportData result;
   std::string text;

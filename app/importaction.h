@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/alohaconversion.h"
 #include "app/alohaimportoptions.h"
 #include "app/alohaparser.h"
 #include "app/companysettings.h"
@@ -15,6 +16,12 @@
 #include "common/timeclockimportrun.h"
 
 namespace tai {
+
+// The pages' matchers as the conversion uses them. Raises when the options
+// need a D/B/D/T mapping that the source page lacks; warns when it lacks one
+// the options can do without.
+TAlohaMatchers ConversionMatchers(ICommonLogger& logger, const TAlohaImportOptions& options,
+                                  const TMappingPages& pages);
 
 // Every loaded file converted with the options and the pages' matchers,
 // joined into one import file (summarizing works within each file). The

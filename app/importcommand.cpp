@@ -5,6 +5,7 @@
 #include "app/commandsupport.h"
 #include "app/companysettings.h"
 #include "app/importaction.h"
+#include "app/importcheck.h"
 #include "app/passwordprompt.h"
 #include "common/base/dialogs.h"
 #include "common/base/format.h"
@@ -25,10 +26,13 @@ const char* const kUsage =
     "                                   [--yes] [--preview] [--password-stdin] FILE...\n"
     "Imports Aloha export files into a payroll batch with the company's stored options and mappings,\n"
     "connecting with the stored connection settings. CLIENT# and COMPANY# are the numbers users see;\n"
-    "BATCH# is the batch's internal number. Questions are answered Yes only with --yes; --preview prints\n"
-    "the timeclock import file and sends nothing. The password is the stored one, else read from\n"
-    "standard input with --password-stdin, else asked on the terminal.\n"
-    "Exit status: 0 all lines accepted, 3 lines rejected, 1 error, 2 usage error.\n";
+    "BATCH# is the batch's internal number. Questions are answered Yes only with --yes. --preview sends\n"
+    "nothing: it checks every file with the mappings and options, prints each file's counts and totals\n"
+    "and every problem found, and then, when nothing stops the import, the timeclock import file.\n"
+    "The password is the stored one, else read from standard input with --password-stdin, else asked\n"
+    "on the terminal.\n"
+    "Exit status: 0 all lines accepted (with --preview: nothing stops the import), 3 lines rejected,\n"
+    "4 problems stop the import (--preview), 1 error, 2 usage error.\n";
 
 struct Arguments {
   std::string client, company;
@@ -159,9 +163,14 @@ int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std
         LoadCompanySettings(logger, settings, company, TAlohaImportOptions{}, data, pages, batches);
 
     if (a.preview) {
-      out << ConvertLoadedFiles(logger, data, batches, options, pages).FileText;
+      const TImportCheck check = CheckLoadedFiles(logger, data, batches, options, pages);
+      out << ImportCheckReport(check);
+      const bool stops = check.StopsImport();
+      if (!stops)
+        out << "\nTimeclock import file:\n"
+            << BuildTimeClockImportData(check.Lines, options.RateImport == kRateImportEmployeeRates, logger).FileText;
       data.Disconnect();
-      return 0;
+      return stops ? 4 : 0;
     }
     const TTimeClockImportOutcome outcome = RunImportAction(logger, settings, data, batches, options, pages);
     out << Format("Accepted %d, rejected %d of %d lines.", {outcome.Accepted, outcome.Rejected, outcome.Total})

@@ -207,6 +207,46 @@ TEST_F(AlohaConversionTest, UnmappedFieldsFailOrAreSkipped) {
             (Lines{"error: Aloha field 'Overtime Hours' isn't mapped to an Tavlora Client E/D Code."}));
 }
 
+// Remembers what a conversion asked to go on reports.
+class RecordedProblems : public IConversionProblems {
+ public:
+  void Report(TConversionProblem, const std::string& code, const TAlohaBatch&, const TAlohaDataItem& item,
+              int fieldCode, const std::string& message) override {
+    seen.push_back(item.EECode + " " + code + "/" + std::to_string(fieldCode) + ": " + message);
+  }
+  std::vector<std::string> seen;
+};
+
+TEST_F(AlohaConversionTest, AConversionAskedToGoOnReportsEveryProblemAndLeavesItsValueEmpty) {
+  matchers.EDCodes = Matcher("EDCodeBinding", {{"12", "E01"}, {"13", "E02"}});
+  matchers.BatchIDToDBDT = Matcher("DBDTBinding", {{"02", "5"}});
+  options.ImportJobCodes = true;
+  TAlohaDataItem first = Item("101");
+  first.JobCode = "10";
+  first.RegularHours = "00000800";
+  first.Sales = "00010000";
+  TAlohaDataItem second = Item("102");
+  second.JobCode = "99";
+  second.RegularHours = "8 hours";
+  batch.Items = {first, second};
+
+  RecordedProblems problems;
+  const TTimeClockRecs recs = ConvertAlohaRecords(log, batch, options, matchers, employees, &problems);
+  EXPECT_EQ(problems.seen, (std::vector<std::string>{
+                               "101 01/12: Aloha Batch ID '01' is not mapped to an Tavlora D/B/D/T Code",
+                               "101 01/28: Aloha Batch ID '01' is not mapped to an Tavlora D/B/D/T Code",
+                               "101 Sales/28: Aloha field 'Sales' isn't mapped to an Tavlora Client E/D Code.",
+                               "102 01/12: Aloha Batch ID '01' is not mapped to an Tavlora D/B/D/T Code",
+                               "102 8 hours/12: '8 hours' is not a valid floating point value",
+                               "102 99/12: Aloha Job Code '99' isn't mapped to an Tavlora Job Code",
+                           }));
+  Lines lines;
+  for (const TTimeClockRec& r : recs) lines.push_back(Show(r));
+  EXPECT_EQ(lines, (Lines{"101 E01 r= h=8 a= /// j=SERVER", "101  r= h= a=100 /// j=", "102 E01 r= h= a= /// j="}));
+  // Asked to stop, the conversion stops at the first.
+  EXPECT_THROW(ConvertAlohaRecords(log, batch, options, matchers, employees), Exception);
+}
+
 TEST_F(AlohaConversionTest, DBDTFromTheBatchID) {
   TAlohaDataItem known = Item("102");
   known.RegularHours = "00000800";

@@ -60,11 +60,40 @@ TEST_F(ImportCommandTest, ImportsWithTheStoredSettingsAndMappings) {
   ASSERT_EQ(server->Imports()->Count(), 1);
 }
 
-TEST_F(ImportCommandTest, PreviewPrintsTheFileAndSendsNothing) {
+TEST_F(ImportCommandTest, PreviewChecksTheFilesPrintsTheFileAndSendsNothing) {
   EXPECT_EQ(Import({"--client", "HERON", "--company", "101", "--batch", "2", "--preview", Sample("extpay.101")}), 0)
       << err.str();
-  EXPECT_EQ(out.str().rfind("101,\"\",100,\"\",\"\",E,01,2.13,32.5,", 0), 0u) << out.str();
-  EXPECT_EQ(SplitLines(out.str()).size(), 47u);
+  const std::string text = out.str();
+  const size_t file = text.find("\nTimeclock import file:\n");
+  ASSERT_NE(file, std::string::npos) << text;
+  EXPECT_EQ(text.substr(0, file),
+            "Files checked:\n"
+            "  extpay.101: 14 records, 47 lines, 408.50 hours, amounts 19,600.45\n"
+            "  All files: 14 records, 47 lines, 408.50 hours, amounts 19,600.45\n"
+            "No problems found.\n");
+  const std::string lines = text.substr(file + 24);
+  EXPECT_EQ(lines.rfind("101,\"\",100,\"\",\"\",E,01,2.13,32.5,", 0), 0u) << lines;
+  EXPECT_EQ(SplitLines(lines).size(), 47u);
+  EXPECT_EQ(server->Imports()->Count(), 0);
+}
+
+TEST_F(ImportCommandTest, PreviewWarnsOfEveryEmployeeTheCompanyLacks) {
+  // Another company's file: the mappings fit, the employees are not there.
+  EXPECT_EQ(Import({"--client", "HERON", "--company", "101", "--batch", "2", "--preview", Sample("extpay.202")}), 0)
+      << err.str();
+  const std::string text = out.str();
+  EXPECT_EQ(text.substr(0, text.find("\nTimeclock import file:\n")),
+            "Files checked:\n"
+            "  extpay.202: 3 records, 8 lines, 106.00 hours, amounts 3,290.00\n"
+            "  All files: 3 records, 8 lines, 106.00 hours, amounts 3,290.00\n"
+            "3 problems:\n"
+            "  Warning: Employee '201' is not in the company: the server will reject the lines "
+            "(1 record in extpay.202; 35.00 hours; amounts 3,290.00)\n"
+            "  Warning: Employee '202' is not in the company: the server will reject the lines "
+            "(1 record in extpay.202; 43.00 hours)\n"
+            "  Warning: Employee '203' is not in the company: the server will reject the lines "
+            "(1 record in extpay.202; 28.00 hours)\n");
+  EXPECT_EQ(SplitLines(text.substr(text.find("\nTimeclock import file:\n") + 24)).size(), 8u);
   EXPECT_EQ(server->Imports()->Count(), 0);
 }
 
