@@ -44,7 +44,7 @@ class TProblemList : public IConversionProblems {
     const TImportProblemKind kind = KindOf(problem);
     Variant key = Variant::Null();
     if (kind == TImportProblemKind::UnmappedField) key = fieldCode;
-    else if (kind != TImportProblemKind::BadNumber) key = Trim(code);
+    else if (kind != TImportProblemKind::BadNumber) key = code;  // as the page lists it
     Add(kind, code, key, message, batch, item, {fieldCode});
   }
 

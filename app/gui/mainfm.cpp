@@ -20,6 +20,7 @@
 #include "app/gui/dbdtfrm.h"
 #include "app/gui/edcodefrm.h"
 #include "app/gui/filesopenfrm.h"
+#include "app/gui/importcheckdlg.h"
 #include "app/importaction.h"
 #include "common/gui/binderfrm.h"
 #include "common/gui/controlsenabled.h"
@@ -27,6 +28,7 @@
 #include "common/gui/eeutilityloggerviewfrm.h"
 #include "common/gui/errorboundary.h"
 #include "common/gui/lookupcombobox.h"
+#include "common/gui/redbgrid.h"
 #include "common/gui/tavapiconnectionparamfrm.h"
 #include "common/gui/tavloracompanyselectorfrm.h"
 #include "common/gui/tavloraprprbatchfrm.h"
@@ -105,6 +107,7 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
 
   connect(ui_->ConnectToTav, &QAction::triggered, this, [this] { RunGuarded([this] { ConnectToTavExecute(); }); });
   connect(ui_->RunAction, &QAction::triggered, this, [this] { RunGuarded([this] { RunActionExecute(); }); });
+  connect(ui_->CheckAction, &QAction::triggered, this, [this] { RunGuarded([this] { CheckActionExecute(); }); });
   idle_ = new QTimer(this);
   connect(idle_, &QTimer::timeout, this, &TMainFm::UpdateActions);
   idle_->start(kIdleUpdateMs);
@@ -136,6 +139,7 @@ void TMainFm::PlaceParts() {
   ui_->setupUi(parts);
   ui_->ConnectToTav->setParent(this);
   ui_->RunAction->setParent(this);
+  ui_->CheckAction->setParent(this);
   // The style's icons are read once for every window.
   static const QIcon connectIcon = style()->standardIcon(QStyle::SP_BrowserReload);
   static const QIcon runIcon = style()->standardIcon(QStyle::SP_DialogApplyButton);
@@ -143,6 +147,9 @@ void TMainFm::PlaceParts() {
   ui_->RunAction->setIcon(runIcon);
   ui_->BitBtn4->setDefaultAction(ui_->ConnectToTav);
   ui_->btnRun->setDefaultAction(ui_->RunAction);
+  static const QIcon checkIcon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
+  ui_->CheckAction->setIcon(checkIcon);
+  ui_->btnCheck->setDefaultAction(ui_->CheckAction);
 
   // The bars above the pages, the source choice under the open button.
   auto central = static_cast<QBoxLayout*>(centralWidget()->layout());
@@ -180,6 +187,8 @@ TAlohaImportOptions TMainFm::ReadAlohaOptions() const {
 
 QAction* TMainFm::ConnectToTav() const { return ui_->ConnectToTav; }
 QAction* TMainFm::RunAction() const { return ui_->RunAction; }
+QAction* TMainFm::CheckAction() const { return ui_->CheckAction; }
+TImportCheckDlg* TMainFm::CheckDialog() const { return checkDlg_.data(); }
 TTavloraCompanySelectorFrm* TMainFm::CompanyFrame() const { return ui_->CompanyFrame; }
 TFilesOpenFrm* TMainFm::FilesOpenFrame() const { return ui_->FilesOpenFrame; }
 TAlohaDBDTSourceFrm* TMainFm::AlohaDBDTSourceFrame() const { return ui_->AlohaDBDTSourceFrame; }
@@ -193,6 +202,53 @@ TAlohaOptionsFrm* TMainFm::AlohaOptionsFrame() const { return ui_->AlohaOptionsF
 void TMainFm::UpdateActions() {
   ui_->ConnectToTav->setEnabled(TavFrame()->IsComplete());
   ui_->RunAction->setEnabled(RunActionEnabled());
+  ui_->CheckAction->setEnabled(CheckActionEnabled());
+}
+
+// The check needs what the conversion needs, but no batch.
+bool TMainFm::CheckActionEnabled() const {
+  return cache_ && cache_->HasCompany() && !batches_.empty() && ui_->EDCodeFrame->HasMatchTable() &&
+         ui_->JobsFrame->HasMatchTable();
+}
+
+void TMainFm::CheckActionExecute() {
+  UpdateActions();
+  if (!ui_->CheckAction->isEnabled()) return;
+  TImportCheck check =
+      CheckLoadedFiles(Logger(), *cache_, batches_, ReadAlohaOptions(), Pages(), &ProgressIndicator());
+  if (checkDlg_) checkDlg_->deleteLater();
+  checkDlg_ = new TImportCheckDlg(std::move(check), ui_->RunAction->isEnabled(), this);
+  checkDlg_->setAttribute(Qt::WA_DeleteOnClose);
+  checkDlg_->OnProblemChosen = [this](const TImportProblem& problem) { ShowMappingProblem(problem); };
+  checkDlg_->OnImport = [this] { ui_->RunAction->trigger(); };
+  checkDlg_->open();
+}
+
+void TMainFm::ShowMappingProblem(const TImportProblem& problem) {
+  TCustomBinderBaseFrm* frame = nullptr;
+  QWidget* page = nullptr;
+  switch (problem.Kind) {
+    case TImportProblemKind::UnmappedField:
+      frame = ui_->EDCodeFrame, page = ui_->tbshEdMap;
+      break;
+    case TImportProblemKind::UnmappedJob:
+      frame = ui_->JobsFrame, page = ui_->tbshJobMapping;
+      break;
+    case TImportProblemKind::UnmappedBatchID:
+      frame = ui_->DBDTFrame, page = ui_->tbshBatchIDtoDBDTMapping;
+      break;
+    case TImportProblemKind::UnmappedJobDBDT:
+      frame = ui_->JobToDBDTFrame, page = ui_->tbshJobToDBDTMapiing;
+      break;
+    default:
+      return;  // not a mapping: nothing to open
+  }
+  PageControl()->setCurrentWidget(page);
+  TBinderFrm* view = frame->BinderFrm1();
+  TReDBGrid* left = view->LeftGrid();
+  if (!problem.LeftKey.HasValue() || !left->DataSet()) return;
+  left->DataSet()->Locate("CODE", problem.LeftKey);
+  left->setFocus();
 }
 
 bool TMainFm::RunActionEnabled() const {

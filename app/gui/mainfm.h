@@ -14,8 +14,11 @@
 #include "app/alohaimportoptions.h"
 #include "app/alohaparser.h"
 #include "app/companysettings.h"
+#include "app/importcheck.h"
 #include "common/gui/tavapiclientmainfm.h"
 #include "common/tavdata.h"
+
+#include <QPointer>
 
 class QAction;
 class QTimer;
@@ -31,6 +34,7 @@ class TAlohaOptionsFrm;
 class TDBDTFrm;
 class TEDCodeFrm;
 class TFilesOpenFrm;
+class TImportCheckDlg;
 class TJobToDBDTFrm;
 class TJobsFrm;
 class TTavloraCompanySelectorFrm;
@@ -50,6 +54,9 @@ class TMainFm : public TTavAPIClientMainFm {
 
   QAction* ConnectToTav() const;
   QAction* RunAction() const;
+  QAction* CheckAction() const;
+  // The dialog of the last "Check mappings" while it is open.
+  TImportCheckDlg* CheckDialog() const;
   TTavloraCompanySelectorFrm* CompanyFrame() const;
   TFilesOpenFrm* FilesOpenFrame() const;
   TAlohaDBDTSourceFrm* AlohaDBDTSourceFrame() const;
@@ -64,7 +71,11 @@ class TMainFm : public TTavAPIClientMainFm {
   // as the pages show them now.
   void SaveCompanySettings(const TTavCompanyDef& company);
 
-  // The enable rules of the two actions, applied now (they are also applied
+  // Opens the mapping page where the problem's code is mapped, with its
+  // row chosen on the left.
+  void ShowMappingProblem(const TImportProblem& problem);
+
+  // The enable rules of the actions, applied now (they are also applied
   // whenever the window is idle).
   void UpdateActions();
 
@@ -84,6 +95,8 @@ class TMainFm : public TTavAPIClientMainFm {
   void ConnectToTavExecute();
   void RunActionExecute();
   bool RunActionEnabled() const;
+  void CheckActionExecute();
+  bool CheckActionEnabled() const;
   void CompanyChanged(const TNullableTavCompanyDef& before, const TNullableTavCompanyDef& now);
   void LoadCompanySettings(const TTavCompanyDef& company);
   void FilesChosen(const std::vector<std::string>& fileNames);
@@ -95,6 +108,7 @@ class TMainFm : public TTavAPIClientMainFm {
   std::vector<TAlohaBatch> batches_;
   QTimer* idle_ = nullptr;
   QTimer* autosave_ = nullptr;
+  QPointer<TImportCheckDlg> checkDlg_;
 };
 
 }  // namespace tai

@@ -4,7 +4,10 @@
 // window keeps between companies and between runs.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -19,11 +22,13 @@
 #include "app/gui/dbdtfrm.h"
 #include "app/gui/edcodefrm.h"
 #include "app/gui/filesopenfrm.h"
+#include "app/gui/importcheckdlg.h"
 #include "app/gui/mainfm.h"
 #include "app/gui/rateimportoptionfrm.h"
 #include "common/base/childprocess.h"
 #include "common/base/commonfunctions.h"
 #include "common/base/kwsettingsqt.h"
+#include "common/base/strutils.h"
 #include "common/gui/lookupcombobox.h"
 #include "common/gui/tavapiconnectionparamfrm.h"
 #include "common/gui/tavloracompanyselectorfrm.h"
@@ -134,6 +139,41 @@ class MainFmImportTest : public test::GuiFixture {
     Settle();
   }
 
+  // Every field, job and batch ID of the two 101 samples mapped through the
+  // binder views (D/B/D/T from the batch ID).
+  static void MapTheSampleFiles(TMainFm& window) {
+    ShowPage(window, window.EDCodeFrame());
+    for (auto [field, code] : {std::pair{"Regular Hours", "E01"}, {"Overtime Hours", "E02"}, {"Declared Tips", "E07"},
+                               {"Cash Tips", "E08"}, {"Sales", "E09"}, {"Credit Card Tips", "E10"}})
+      AddMatch(*window.EDCodeFrame(), field, code);
+    ShowPage(window, window.JobsFrame());
+    for (auto [job, code] : {std::pair{"10", "SERVER"}, {"20", "BARTENDER"}, {"30", "COOK"}, {"40", "HOST"}, {"50", "DISH"}})
+      AddMatch(*window.JobsFrame(), job, code);
+    ShowPage(window, window.DBDTFrame());
+    // Each batch ID to a team (the deepest level, chosen at first).
+    EXPECT_EQ(window.DBDTFrame()->LevelBox()->currentText(), "team");
+    AddMatch(*window.DBDTFrame(), 0, 0);  // 01 -> the first team listed
+    AddMatch(*window.DBDTFrame(), 0, 1);  // 02 -> the second
+    EXPECT_EQ(window.DBDTFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 2);
+  }
+
+  // "Check mappings" pressed: the dialog it opens.
+  static TImportCheckDlg* PressCheck(TMainFm& window) {
+    window.PageControl()->setCurrentWidget(window.WorkPage());
+    window.UpdateActions();
+    EXPECT_TRUE(window.CheckAction()->isEnabled());
+    QTest::mouseClick(Find<QToolButton>(&window, "btnCheck"), Qt::LeftButton);
+    Settle();
+    return window.CheckDialog();
+  }
+
+  static std::vector<std::string> ProblemTexts(TImportCheckDlg& dialog) {
+    std::vector<std::string> texts;
+    QAbstractItemModel* model = dialog.ProblemList()->model();
+    for (int row = 0; row < model->rowCount(); ++row) texts.push_back(model->index(row, 0).data().toString().toStdString());
+    return texts;
+  }
+
   // Connected, with company 101 of client HERON current (the first).
   std::unique_ptr<TMainFm> OpenConnected() {
     auto window = Open();
@@ -184,19 +224,7 @@ TEST_F(MainFmImportTest, AnOperatorDoesTheWholeJobInTheWindowAndFindsItAgainAfte
     QTest::mouseClick(window->AlohaOptionsFrame()->ImportJobCodesBox(), Qt::LeftButton);
     QTest::mouseClick(window->AlohaOptionsFrame()->SummarizeBox(), Qt::LeftButton);
 
-    ShowPage(*window, window->EDCodeFrame());
-    for (auto [field, code] : {std::pair{"Regular Hours", "E01"}, {"Overtime Hours", "E02"}, {"Declared Tips", "E07"},
-                               {"Cash Tips", "E08"}, {"Sales", "E09"}, {"Credit Card Tips", "E10"}})
-      AddMatch(*window->EDCodeFrame(), field, code);
-    ShowPage(*window, window->JobsFrame());
-    for (auto [job, code] : {std::pair{"10", "SERVER"}, {"20", "BARTENDER"}, {"30", "COOK"}, {"40", "HOST"}, {"50", "DISH"}})
-      AddMatch(*window->JobsFrame(), job, code);
-    ShowPage(*window, window->DBDTFrame());
-    // Each batch ID to a team (the deepest level, chosen at first).
-    EXPECT_EQ(window->DBDTFrame()->LevelBox()->currentText(), "team");
-    AddMatch(*window->DBDTFrame(), 0, 0);  // 01 -> the first team listed
-    AddMatch(*window->DBDTFrame(), 0, 1);  // 02 -> the second
-    EXPECT_EQ(window->DBDTFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 2);
+    MapTheSampleFiles(*window);
 
     // Batch 3 already has earnings: the operator is asked and says Yes.
     ChooseBatch(*window, 2, 3);
@@ -424,6 +452,140 @@ TEST_F(MainFmImportTest, ChangesAreStoredWithinTwoSecondsSoACrashLosesNothingOld
   Settle();
   ASSERT_EQ(matches->model()->rowCount(), 1);
   EXPECT_EQ(Cell(matches, 0, 0), "Regular Hours");
+}
+
+TEST_F(MainFmImportTest, CheckMappingsListsEveryProblemAtOnceAndEachOpensItsMappingPage) {
+  auto window = OpenConnected();
+  // Another site's file under this company's code: its employees are not in
+  // the company.
+  OpenFiles(*window, {Sample("extpay.101"), SampleWithCompanyCode("extpay.202", "101", "extpay.301")});
+  ASSERT_EQ(window->LoadedFiles().size(), 2u);
+  QTest::mouseClick(window->AlohaDBDTSourceFrame()->BatchIDButton(), Qt::LeftButton);
+  QTest::mouseClick(window->AlohaOptionsFrame()->ImportJobCodesBox(), Qt::LeftButton);
+  // Only part of the work done: two fields, one job, one batch ID.
+  ShowPage(*window, window->EDCodeFrame());
+  AddMatch(*window->EDCodeFrame(), "Regular Hours", "E01");
+  AddMatch(*window->EDCodeFrame(), "Overtime Hours", "E02");
+  ShowPage(*window, window->JobsFrame());
+  AddMatch(*window->JobsFrame(), "10", "SERVER");
+  ShowPage(*window, window->DBDTFrame());
+  AddMatch(*window->DBDTFrame(), 0, 0);
+
+  TImportCheckDlg* dialog = PressCheck(*window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->Tabs()->currentIndex(), 0);  // the problems first
+  EXPECT_EQ(ProblemTexts(*dialog),
+            (std::vector<std::string>{
+                "Error: Aloha field 'Declared Tips' isn't mapped to an Tavlora Client E/D Code. "
+                "(9 records in extpay.101, extpay.301; amounts 1,282.15)",
+                "Error: Aloha field 'Cash Tips' isn't mapped to an Tavlora Client E/D Code. "
+                "(8 records in extpay.101, extpay.301; amounts 345.75)",
+                "Error: Aloha field 'Sales' isn't mapped to an Tavlora Client E/D Code. "
+                "(8 records in extpay.101, extpay.301; amounts 19,075.50)",
+                "Error: Aloha field 'Credit Card Tips' isn't mapped to an Tavlora Client E/D Code. "
+                "(8 records in extpay.101, extpay.301; amounts 2,187.05)",
+                "Error: Aloha Job Code '20' isn't mapped to an Tavlora Job Code (3 records in extpay.101; 68.00 hours)",
+                "Error: Aloha Job Code '30' isn't mapped to an Tavlora Job Code "
+                "(4 records in extpay.101, extpay.301; 158.25 hours)",
+                "Error: Aloha Job Code '40' isn't mapped to an Tavlora Job Code (2 records in extpay.101; 32.00 hours)",
+                "Error: Aloha Job Code '50' isn't mapped to an Tavlora Job Code "
+                "(3 records in extpay.101, extpay.301; 85.50 hours)",
+                "Error: Aloha Batch ID '07' is not mapped to an Tavlora D/B/D/T Code "
+                "(3 records in extpay.301; 106.00 hours; amounts 3,290.00)",
+                "Warning: Employee '201' is not in the company: the server will reject the lines "
+                "(1 record in extpay.301; 35.00 hours; amounts 3,290.00)",
+                "Warning: Employee '202' is not in the company: the server will reject the lines "
+                "(1 record in extpay.301; 43.00 hours)",
+                "Warning: Employee '203' is not in the company: the server will reject the lines "
+                "(1 record in extpay.301; 28.00 hours)",
+            }));
+  EXPECT_FALSE(dialog->ImportButton()->isEnabled());
+  EXPECT_EQ(server.Imports()->Count(), 0);
+  test::ExpectEveryControlNamed(dialog);
+
+  // Enter on a problem opens its page with its code chosen on the left;
+  // a missing employee is no mapping and opens nothing.
+  const std::tuple<int, const char*, QString> problems[] = {
+      {2, "tbshEdMap", "Sales"}, {5, "tbshJobMapping", "30"}, {8, "tbshBatchIDtoDBDTMapping", "07"}};
+  for (const auto& [row, page, code] : problems) {
+    dialog = PressCheck(*window);
+    ASSERT_NE(dialog, nullptr);
+    QListView* list = dialog->ProblemList();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(row, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(window->CheckDialog(), nullptr) << page;  // closed
+    EXPECT_EQ(window->PageControl()->currentWidget()->objectName(), page);
+    TReDBGrid* left = window->PageControl()->currentWidget()->findChild<TBinderFrm*>()->LeftGrid();
+    EXPECT_EQ(Cell(left, left->currentIndex().row(), 0), code) << page;
+  }
+  dialog = PressCheck(*window);
+  ASSERT_NE(dialog, nullptr);
+  dialog->ProblemList()->setCurrentIndex(dialog->ProblemList()->model()->index(9, 0));
+  QTest::keyClick(dialog->ProblemList(), Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(window->PageControl()->currentWidget(), window->WorkPage());
+}
+
+TEST_F(MainFmImportTest, TheCheckShowsTheLinesAndTotalsTheImportSendsAndImportsFromThere) {
+  auto window = OpenConnected();
+  OpenFiles(*window, {Sample("extpay.101"), Sample("extpay2.101")});
+  QTest::mouseClick(window->AlohaDBDTSourceFrame()->BatchIDButton(), Qt::LeftButton);
+  QTest::mouseClick(window->AlohaOptionsFrame()->ImportJobCodesBox(), Qt::LeftButton);
+  MapTheSampleFiles(*window);
+  ChooseBatch(*window, 1, 2);
+
+  TImportCheckDlg* dialog = PressCheck(*window);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(ProblemTexts(*dialog).empty());
+  EXPECT_EQ(dialog->Tabs()->currentWidget()->objectName(), "tsLines");  // nothing to fix: the lines
+  const int lines = dialog->LinesGrid()->model()->rowCount();
+  EXPECT_GT(lines, 47);
+  // Sorted by a title click, as any grid.
+  QTest::mouseClick(dialog->LinesGrid()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                    QPoint(dialog->LinesGrid()->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+  Settle();
+  EXPECT_EQ(Cell(dialog->LinesGrid(), lines - 1, 1), "E10");
+
+  // The totals, read as the operator reads them.
+  std::map<std::string, std::pair<double, double>> byCode;
+  TReDBGrid* edTotals = dialog->EDTotalsGrid();
+  for (int row = 0; row < edTotals->model()->rowCount(); ++row)
+    byCode[Cell(edTotals, row, 0).toStdString()] = {Cell(edTotals, row, 2).toDouble(), Cell(edTotals, row, 3).toDouble()};
+  double employeeHours = 0;
+  TReDBGrid* eeTotals = dialog->EmployeeTotalsGrid();
+  for (int row = 0; row < eeTotals->model()->rowCount(); ++row) employeeHours += Cell(eeTotals, row, 2).toDouble();
+
+  ASSERT_TRUE(dialog->ImportButton()->isEnabled());
+  QTest::mouseClick(dialog->ImportButton(), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+  ASSERT_EQ(server.Imports()->Count(), 1);
+  // The file sent: its lines and its totals by E/D code are the preview's.
+  const std::string file = server.Imports()->Items(0)->AsStruct()->Keys("File")->AsBase64();
+  std::map<std::string, std::pair<double, double>> sent;
+  double sentHours = 0;
+  int sentLines = 0;
+  for (const std::string& line : SplitLines(file)) {
+    const std::vector<std::string> columns = SplitString(line, ',');
+    ASSERT_GE(columns.size(), 16u) << line;
+    const std::string code = columns[5] + columns[6];
+    const double hours = columns[8] == "\"\"" ? 0 : std::stod(columns[8]);
+    const double amount = columns[14] == "\"\"" ? 0 : std::stod(columns[14]);
+    sent[code].first += hours;
+    sent[code].second += amount;
+    sentHours += hours;
+    ++sentLines;
+  }
+  EXPECT_EQ(sentLines, lines);
+  ASSERT_EQ(sent.size(), byCode.size());
+  for (const auto& [code, totals] : sent) {
+    EXPECT_NEAR(byCode[code].first, totals.first, 0.001) << code;
+    EXPECT_NEAR(byCode[code].second, totals.second, 0.001) << code;
+  }
+  EXPECT_NEAR(employeeHours, sentHours, 0.001);
 }
 
 }  // namespace
