@@ -19,6 +19,7 @@
 #include "app/gui/dbdtfrm.h"
 #include "app/gui/edcodefrm.h"
 #include "app/gui/filesopenfrm.h"
+#include "app/gui/importcheckdlg.h"
 #include "app/gui/mainfm.h"
 #include "common/base/appinfo.h"
 #include "common/base/dialogs.h"
@@ -158,11 +159,9 @@ int main(int argc, char** argv) {
     window.FilesOpenFrame()->FileOpen1()->trigger();
     Settle();
 
-    // E/D codes and jobs mapped as the operator maps them.
+    // The E/D codes mapped in one step by Auto-map.
     ShowPage(window, window.EDCodeFrame());
-    for (auto [field, code] : {std::pair{"Regular Hours", "E01"}, {"Overtime Hours", "E02"}, {"Declared Tips", "E07"},
-                               {"Cash Tips", "E08"}, {"Sales", "E09"}, {"Credit Card Tips", "E10"}})
-      AddMatch(window.EDCodeFrame(), field, code);
+    window.EDCodeFrame()->BinderFrm1()->AutoMapAction()->trigger();
     window.EDCodeFrame()->BinderFrm1()->MatchGrid()->setCurrentIndex({});
     ok &= Save(&window, out + "/mapping-ed-codes.png");
 
@@ -179,7 +178,15 @@ int main(int argc, char** argv) {
           same = same && right->model()->index(row, 2 * level).data().toString() == team[level];
         if (same) AddMatch(window.JobToDBDTFrame(), job, "", row);
       }
-      if (std::string(job) == "40") ok &= Save(&window, out + "/mapping-dbdt.png");
+      if (std::string(job) != "40") continue;
+      ok &= Save(&window, out + "/mapping-dbdt.png");
+      // Half done: what "Check mappings" finds.
+      window.CheckAction()->trigger();
+      Settle();
+      if (TImportCheckDlg* check = window.CheckDialog()) {
+        ok &= Save(check, out + "/check-problems.png");
+        check->close();
+      }
     }
 
     // The first payroll's batch with checks, then the import.
@@ -192,6 +199,16 @@ int main(int argc, char** argv) {
     batches->setCurrentIndex(RowWithText(batches, "2", 2));
     window.UpdateActions();
     ok &= Save(&window, out + "/import-page.png");
+
+    // Everything mapped: the lines the import will send, and their totals.
+    window.CheckAction()->trigger();
+    Settle();
+    if (TImportCheckDlg* check = window.CheckDialog()) {
+      ok &= Save(check, out + "/check-lines.png");
+      check->Tabs()->setCurrentIndex(2);
+      ok &= Save(check, out + "/check-totals.png");
+      check->close();
+    }
 
     // The progress an import of two files shows while it converts them.
     window.ProgressIndicator().StartProgress("Converting Aloha file %d of %d (%d%%)", 2);
