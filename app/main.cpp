@@ -9,6 +9,7 @@
 #include "app/demosetupcommand.h"
 #include "app/gui/runwindow.h"
 #include "app/importcommand.h"
+#include "common/base/memorytuning.h"
 #include "common/base/redirection.h"
 
 namespace {
@@ -31,6 +32,7 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  tai::KeepLargeAllocationsForReuse();
   tai::InitWorkDir();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return tai::RunWindow(argc, argv, std::cerr);

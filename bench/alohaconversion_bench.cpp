@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "app/alohaconversion.h"
+#include "common/base/memorytuning.h"
 #include "common/base/strutils.h"
 #include "common/binder/bindings.h"
 #include "common/binder/matcher.h"
@@ -80,4 +81,12 @@ BENCHMARK(BM_ConvertAlohaBatch)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillis
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The conversion as the program runs it: with its handling of large
+// allocations.
+int main(int argc, char** argv) {
+  tai::KeepLargeAllocationsForReuse();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
