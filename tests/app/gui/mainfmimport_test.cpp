@@ -29,6 +29,9 @@
 #include "common/base/commonfunctions.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/strutils.h"
+#include "common/gui/commonloggerviewframe.h"
+#include "common/gui/loggerrichviewframe.h"
+#include "common/gui/logmessagemodel.h"
 #include "common/gui/lookupcombobox.h"
 #include "common/gui/tavapiconnectionparamfrm.h"
 #include "common/gui/tavloracompanyselectorfrm.h"
@@ -586,6 +589,38 @@ TEST_F(MainFmImportTest, TheCheckShowsTheLinesAndTotalsTheImportSendsAndImportsF
     EXPECT_NEAR(byCode[code].second, totals.second, 0.001) << code;
   }
   EXPECT_NEAR(employeeHours, sentHours, 0.001);
+}
+
+TEST_F(MainFmImportTest, AutoMapFromTheKeyboardMapsTheEDCodesAndTheLogListsEachMatch) {
+  auto window = OpenConnected();
+  OpenFiles(*window, {Sample("extpay.101")});
+  ShowPage(*window, window->EDCodeFrame());
+  TBinderFrm* view = window->EDCodeFrame()->BinderFrm1();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  view->LeftGrid()->setFocus();
+  QTest::keyClick(view->LeftGrid(), Qt::Key_U, Qt::AltModifier);
+  Settle();
+  ASSERT_FALSE(dialogs->shown.empty());
+  EXPECT_EQ(dialogs->shown.back().text, "Auto-map added 6 matches.");
+  EXPECT_EQ(view->MatchGrid()->model()->rowCount(), 6);
+  EXPECT_EQ(view->LeftGrid()->model()->rowCount(), 0);
+
+  TLogMessageModel& log = window->LogView()->LoggerRichView()->Model();
+  log.ShowNewRows();
+  std::vector<std::string> lines;
+  for (int row = 0; row < log.rowCount(); ++row)  // the message column, after the employee's two
+    if (log.CellText(row, 2).find("matched to") != std::string::npos) lines.push_back(log.CellText(row, 2));
+  EXPECT_EQ(lines.size(), 6u);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "\"Overtime Hours\" matched to \"E02 Overtime\""), lines.end());
+
+  // The mapping is the company's like one made by hand: stored within two
+  // seconds and back after a restart.
+  QTest::qWait(TMainFm::kAutosaveMs + 500);
+  window.reset();
+  window = Open();
+  GetTavloraData(*window);
+  EXPECT_EQ(window->EDCodeFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 6);
 }
 
 }  // namespace
