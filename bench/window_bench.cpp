@@ -1,6 +1,7 @@
 // The window: starting the application frame and the program's whole main
 // window (construct, show, first paint, offscreen) beside a bare QMainWindow
-// with a QTabWidget of the frame's three pages; and 50,000 warnings logged with the log list attached beside the
+// with a QTabWidget of the frame's three pages (at its minimum size and at
+// the frame's size); and 50,000 warnings logged with the log list attached beside the
 // same logging without it.
 //
 //   build/bench/bench_window   (QT_QPA_PLATFORM=offscreen is set when unset)
@@ -77,7 +78,11 @@ void BM_StartMainWindow(benchmark::State& state) {
 BENCHMARK(BM_StartMainWindow)->Unit(benchmark::kMillisecond);
 
 
-void BM_StartBareMainWindow(benchmark::State& state) {
+// A bare QMainWindow with the frame's three pages as empty tabs, at its
+// minimum size (800 x 550), or at the frame's starting size (960 x 680):
+// painting costs by the pixel, so the second shows what the frame and the
+// main window add beyond their size.
+void StartBareMainWindow(benchmark::State& state, const QSize& size) {
   for (auto _ : state) {
     auto window = std::make_unique<QMainWindow>();
     auto pages = new QTabWidget(window.get());
@@ -87,13 +92,19 @@ void BM_StartBareMainWindow(benchmark::State& state) {
     window->setCentralWidget(pages);
     window->setStatusBar(new QStatusBar);
     window->setMinimumSize(800, 550);
+    if (size.isValid()) window->resize(size);
     ShowAndPaint(*window);
     state.PauseTiming();
     window.reset();
     state.ResumeTiming();
   }
 }
+
+void BM_StartBareMainWindow(benchmark::State& state) { StartBareMainWindow(state, QSize()); }
 BENCHMARK(BM_StartBareMainWindow)->Unit(benchmark::kMillisecond);
+
+void BM_StartBareMainWindowAtFrameSize(benchmark::State& state) { StartBareMainWindow(state, QSize(960, 680)); }
+BENCHMARK(BM_StartBareMainWindowAtFrameSize)->Unit(benchmark::kMillisecond);
 
 void LogWarnings(ICommonLogger& log) {
   LogBlock block(log, "Converting Aloha records");
