@@ -14,6 +14,13 @@ void AddField(TDataSet& ds, const char* name, TFieldType type, int size, const c
   field.DisplayLabel = label;
 }
 
+// Hours and amounts are hundredths: shown with both decimals.
+void AddHundredths(TDataSet& ds, const char* name, const char* label) {
+  TFieldDef& field = ds.AddFieldDef(name, TFieldType::ftFloat);
+  field.DisplayLabel = label;
+  field.DisplayDecimals = 2;
+}
+
 const char* CodeLabel(const std::string& codeField) { return codeField == "EE_CODE" ? "Employee" : "E/D code"; }
 
 void FillTotals(TDataSet& ds, const TTimeClockRecs& lines, const std::string& codeField,
@@ -21,8 +28,8 @@ void FillTotals(TDataSet& ds, const TTimeClockRecs& lines, const std::string& co
   ds.SetLogChanges(false);
   AddField(ds, codeField.c_str(), TFieldType::ftString, 20, CodeLabel(codeField));
   AddField(ds, "LINES", TFieldType::ftInteger, 0, "Lines");
-  AddField(ds, "HOURS", TFieldType::ftFloat, 0, "Hours");
-  AddField(ds, "AMOUNT", TFieldType::ftFloat, 0, "Amount");
+  AddHundredths(ds, "HOURS", "Hours");
+  AddHundredths(ds, "AMOUNT", "Amount");
   ds.CreateDataSet();
   // Hours and amounts are hundredths: summed as whole hundredths, the
   // totals are exact.
@@ -54,8 +61,8 @@ void FillPreviewLines(TDataSet& ds, const TTimeClockRecs& lines) {
   ds.SetLogChanges(false);
   AddField(ds, "EE_CODE", TFieldType::ftString, 20, "Employee");
   AddField(ds, "ED_CODE", TFieldType::ftString, 20, "E/D code");
-  AddField(ds, "HOURS", TFieldType::ftFloat, 0, "Hours");
-  AddField(ds, "AMOUNT", TFieldType::ftFloat, 0, "Amount");
+  AddHundredths(ds, "HOURS", "Hours");
+  AddHundredths(ds, "AMOUNT", "Amount");
   AddField(ds, "RATE", TFieldType::ftFloat, 0, "Rate");
   AddField(ds, "DIVISION", TFieldType::ftString, 20, "Division");
   AddField(ds, "BRANCH", TFieldType::ftString, 20, "Branch");

@@ -205,6 +205,8 @@ std::string TField::AsString() const { return DisplayText(Value()); }
 std::string TField::DisplayText(const Variant& v) const {
   if (!v.HasValue()) return std::string();
   if (def_.DataType == TFieldType::ftDate) return DateToStr(v.AsFloat());
+  if (def_.DisplayDecimals >= 0 && (def_.DataType == TFieldType::ftFloat || def_.DataType == TFieldType::ftBCD))
+    return FloatToStrFixed(v.AsFloat(), def_.DisplayDecimals);
   return v.AsString();
 }
 

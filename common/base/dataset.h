@@ -70,6 +70,7 @@ struct TFieldDef {
   int DisplayWidth = 0;      // 0: from the size
   bool Visible = true;
   bool ReadOnly = false;
+  int DisplayDecimals = -1;  // a number's display text with this many decimals; -1: as the value reads
 };
 
 // A field of an open dataset. Reading gives the value of the active row

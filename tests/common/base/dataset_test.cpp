@@ -623,5 +623,22 @@ TEST(DataSet, RowsInViewByPositionWithoutMovingTheCursor) {
   EXPECT_EQ(ds.FieldByName("NAME").DisplayText(Variant::Null()), "");
 }
 
+TEST(DataSetTest, ANumberFieldWithDisplayDecimalsShowsThemAndKeepsItsValue) {
+  TDataSet ds;
+  ds.AddFieldDef("PLAIN", TFieldType::ftFloat);
+  ds.AddFieldDef("AMOUNT", TFieldType::ftFloat).DisplayDecimals = 2;
+  ds.CreateDataSet();
+  const std::pair<double, const char*> cases[] = {{32.5, "32.50"}, {3120.55, "3120.55"}, {0, "0.00"}, {-1.5, "-1.50"}};
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(ds.FieldByName("AMOUNT").DisplayText(value), text) << value;
+    EXPECT_EQ(ds.FieldByName("PLAIN").DisplayText(value), Variant(value).AsString());
+  }
+  EXPECT_EQ(ds.FieldByName("AMOUNT").DisplayText(Variant::Null()), "");
+  ds.Append();
+  ds.FieldByName("AMOUNT").SetValue(32.5);
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("AMOUNT").AsFloat(), 32.5);
+}
+
 }  // namespace
 }  // namespace tai
