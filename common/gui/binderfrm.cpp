@@ -203,7 +203,13 @@ void TBinderFrm::AutoMapMatches() {
   ui_->dgRight->ClearRowSelection();
   std::optional<TCommonLoggerKeeper> nowhere;
   if (!logger_) nowhere.emplace();
-  const TAutoMapOutcome outcome = AutoMap(logger_ ? *logger_ : nowhere->Logger(), *binder_, *autoMapper_);
+  TAutoMapOutcome outcome;
+  try {
+    outcome = AutoMap(logger_ ? *logger_ : nowhere->Logger(), *binder_, *autoMapper_);
+  } catch (...) {
+    emit MatchesChanged();  // the matches added before the failure stay, and are the page's
+    throw;
+  }
   if (outcome.Added > 0) emit MatchesChanged();
   GetDialogs().Information(AutoMapMessage(outcome));
 }
