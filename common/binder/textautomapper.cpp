@@ -39,14 +39,18 @@ std::vector<TField*> TextFields(const TDataSet& table, const TBoundTableDesc& si
   return fields;
 }
 
-// The texts of the row at a view position (-1: the current row).
+bool OnlyNumbers(const TWords& words) { return std::all_of(words.begin(), words.end(), IsNumberWord); }
+
+// The texts of the row at a view position (-1: the current row). A text of
+// numbers alone ("10", "01") is a code of its own list: that another list
+// has the same number says nothing, so it takes no part.
 TRowTexts RowTexts(const TDataSet& table, const std::vector<TField*>& fields, int position) {
   TRowTexts texts;
   for (const TField* field : fields) {
     const Variant value = position < 0 ? field->Value() : table.ViewValue(position, field->Index());
     if (!value.HasValue()) continue;
     TWords words = ComparedWords(value.AsString());
-    if (!words.empty()) texts.push_back(std::move(words));
+    if (!words.empty() && !OnlyNumbers(words)) texts.push_back(std::move(words));
   }
   return texts;
 }

@@ -1,7 +1,8 @@
 // Suggested matches: for a left row of a binder, the right row whose texts
 // (key and display fields) read most like the left row's (textsimilarity.h),
 // when one clearly does. Number fields are internal codes, not texts, and
-// take no part.
+// take no part; nor do texts of numbers alone (a job "10", a batch ID
+// "01"), which match another list's numbers only by chance.
 #pragma once
 
 #include <vector>

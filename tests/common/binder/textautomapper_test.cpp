@@ -92,6 +92,24 @@ TEST(TextAutoMapper, NumberFieldsAreCodesNotTexts) {
   EXPECT_TRUE(SuggestionFor(fields, "CODE", 28, EDCodeBinding, eds).IsNull());
 }
 
+TEST(TextAutoMapper, NumbersAloneMatchNothingInAnotherList) {
+  // Batch ID "01" is not division "1" because the digits agree; the names
+  // still find their divisions.
+  TDataSet batchIds, divisions;
+  test::MakeCodes(batchIds, {"01", "02", "NORTH", "Store 2"});
+  test::MakeCodeTable(divisions, "CUSTOM_DIVISION_NUMBER", "DIVISION_NAME",
+                      {{"1", "North"}, {"2", "South"}, {"3", "Store 2"}});
+  const TBindingDesc desc = DBDTBindingAtLevel(DBDTBinding, 1);
+  EXPECT_TRUE(SuggestionFor(batchIds, "CODE", "01", desc, divisions).IsNull());
+  EXPECT_TRUE(SuggestionFor(batchIds, "CODE", "02", desc, divisions).IsNull());
+  EXPECT_EQ(SuggestionFor(batchIds, "CODE", "NORTH", desc, divisions).AsString(), "1");
+  EXPECT_EQ(SuggestionFor(batchIds, "CODE", "Store 2", desc, divisions).AsString(), "3");
+  const std::vector<TSuggestedMatch> all = TTextAutoMapper().SuggestMatches(batchIds, desc, divisions);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].LeftKey.AsString(), "NORTH");
+  EXPECT_EQ(all[1].LeftKey.AsString(), "Store 2");
+}
+
 // A restaurant group's jobs: many numbered servers and hosts (so that
 // "server" and "host" are words most rows share), and the usual kitchen and
 // bar jobs.
