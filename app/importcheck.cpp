@@ -1,8 +1,11 @@
 #include "app/importcheck.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
+#include <span>
 #include <tuple>
 
 #include "app/alohafields.h"
@@ -18,8 +21,12 @@ namespace {
 
 constexpr int64_t kValueScale = 100;  // hours and amounts in hundredths
 
-bool IsHoursField(int fieldCode) { return fieldCode == 12 || fieldCode == 13; }
-bool IsAmountField(int fieldCode) { return fieldCode == 20 || fieldCode == 21 || fieldCode == 28 || fieldCode == 29; }
+// The Aloha fields whose values the problems total.
+constexpr int kHoursFields[] = {12, 13};
+constexpr int kValueFields[] = {12, 13, 20, 21, 28, 29};
+
+bool IsHoursField(int fieldCode) { return std::ranges::find(kHoursFields, fieldCode) != std::end(kHoursFields); }
+bool IsValueField(int fieldCode) { return std::ranges::find(kValueFields, fieldCode) != std::end(kValueFields); }
 
 double FieldValue(const TAlohaDataItem& item, int fieldCode) {
   const TAlohaFieldDef* field = FindAlohaField(fieldCode);
@@ -30,8 +37,6 @@ double FieldValue(const TAlohaDataItem& item, int fieldCode) {
     return 0;  // an unreadable number is a problem of its own
   }
 }
-
-constexpr int kValueFields[] = {12, 13, 20, 21, 28, 29};
 
 // Gathers the problems by kind and code; each record counts once per
 // problem, each of its fields' values once.
@@ -45,24 +50,19 @@ class TProblemList : public IConversionProblems {
     Variant key = Variant::Null();
     if (kind == TImportProblemKind::UnmappedField) key = fieldCode;
     else if (kind != TImportProblemKind::BadNumber) key = code;  // as the page lists it
-    Add(kind, code, key, message, batch, item, {fieldCode});
+    Add(kind, code, key, message, batch, item, std::span<const int>(&fieldCode, 1));
   }
 
   void Add(TImportProblemKind kind, const std::string& code, const Variant& key, const std::string& message,
-           const TAlohaBatch& batch, const TAlohaDataItem& item, std::initializer_list<int> fieldCodes) {
+           const TAlohaBatch& batch, const TAlohaDataItem& item, std::span<const int> fieldCodes) {
     const auto [entry, added] = index_.try_emplace({kind, code}, problems_.size());
     if (added) problems_.push_back({kind, code, key, message, {}, 0, 0, 0});
     TImportProblem& problem = problems_[entry->second];
-    if (problem.Files.empty() || problem.Files.back() != batch.FileName) {
-      bool known = false;
-      for (const std::string& file : problem.Files) known = known || file == batch.FileName;
-      if (!known) problem.Files.push_back(batch.FileName);
-    }
+    if (std::ranges::find(problem.Files, batch.FileName) == problem.Files.end()) problem.Files.push_back(batch.FileName);
     if (records_.insert({entry->second, &item}).second) ++problem.Records;
     for (const int fieldCode : fieldCodes) {
-      if (!fields_.insert({entry->second, &item, fieldCode}).second) continue;
-      if (IsHoursField(fieldCode)) problem.Hours += FieldValue(item, fieldCode);
-      if (IsAmountField(fieldCode)) problem.Amount += FieldValue(item, fieldCode);
+      if (!IsValueField(fieldCode) || !fields_.insert({entry->second, &item, fieldCode}).second) continue;
+      (IsHoursField(fieldCode) ? problem.Hours : problem.Amount) += FieldValue(item, fieldCode);
     }
   }
 
@@ -95,7 +95,7 @@ void CheckEmployeesAndRates(const TAlohaBatch& batch, const TAlohaImportOptions&
     if (!entry->second)
       problems.Add(TImportProblemKind::MissingEmployee, code, Variant::Null(),
                    Format("Employee '%s' is not in the company: the server will reject the lines", {code}), batch,
-                   item, {12, 13, 20, 21, 28, 29});
+                   item, kValueFields);
     const bool hasHours = item.RegularHours.HasValue() || item.OvertimeHours.HasValue();
     if (options.RateImport != kRateImportAloha || !hasHours) continue;
     bool hasRate = item.PayRate.HasValue();
@@ -108,7 +108,7 @@ void CheckEmployeesAndRates(const TAlohaBatch& batch, const TAlohaImportOptions&
     }
     if (!hasRate)
       problems.Add(TImportProblemKind::MissingRate, code, Variant::Null(),
-                   Format("Employee '%s' has hours without an Aloha pay rate", {code}), batch, item, {12, 13});
+                   Format("Employee '%s' has hours without an Aloha pay rate", {code}), batch, item, kHoursFields);
   }
 }
 

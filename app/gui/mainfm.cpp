@@ -69,11 +69,7 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
   ui_->PayrollBatchFrame->Bind(*cache_);
   cache_->AddCompanyChangedHandler(this, [this](TTavData&, const TNullableTavCompanyDef& before,
                                                 const TNullableTavCompanyDef& now) { CompanyChanged(before, now); });
-  for (TCustomBinderBaseFrm* page : {static_cast<TCustomBinderBaseFrm*>(ui_->EDCodeFrame),
-                                     static_cast<TCustomBinderBaseFrm*>(ui_->JobsFrame),
-                                     static_cast<TCustomBinderBaseFrm*>(ui_->JobToDBDTFrame),
-                                     static_cast<TCustomBinderBaseFrm*>(ui_->DBDTFrame)})
-    page->BinderFrm1()->SetLogger(LoggerPtr());
+  for (TCustomBinderBaseFrm* frame : MappingFrames()) frame->BinderFrm1()->SetLogger(LoggerPtr());
   ui_->FilesOpenFrame->OnFilesChosen = [this](const std::vector<std::string>& names) { FilesChosen(names); };
   ui_->AlohaDBDTSourceFrame->OnChanged = [this](TOptionsBaseFrm*) {
     RunGuarded([this] { ApplyDBDTSource(); });
@@ -117,9 +113,8 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
   autosave_->setSingleShot(true);
   autosave_->setInterval(kAutosaveMs);
   connect(autosave_, &QTimer::timeout, this, &TMainFm::AutosaveNow);
-  for (TCustomBinderBaseFrm* page : std::initializer_list<TCustomBinderBaseFrm*>{
-           ui_->EDCodeFrame, ui_->JobToDBDTFrame, ui_->JobsFrame, ui_->DBDTFrame})
-    connect(page, &TCustomBinderBaseFrm::Changed, this, &TMainFm::ScheduleSave);
+  for (TCustomBinderBaseFrm* frame : MappingFrames())
+    connect(frame, &TCustomBinderBaseFrm::Changed, this, &TMainFm::ScheduleSave);
   connect(ui_->AlohaOptionsFrame, &TAlohaOptionsFrm::Changed, this, &TMainFm::ScheduleSave);
 }
 
@@ -199,6 +194,10 @@ TDBDTFrm* TMainFm::DBDTFrame() const { return ui_->DBDTFrame; }
 TTavloraPrPrBatchFrm* TMainFm::PayrollBatchFrame() const { return ui_->PayrollBatchFrame; }
 TAlohaOptionsFrm* TMainFm::AlohaOptionsFrame() const { return ui_->AlohaOptionsFrame; }
 
+std::array<TCustomBinderBaseFrm*, 4> TMainFm::MappingFrames() const {
+  return {ui_->EDCodeFrame, ui_->JobToDBDTFrame, ui_->JobsFrame, ui_->DBDTFrame};
+}
+
 void TMainFm::UpdateActions() {
   ui_->ConnectToTav->setEnabled(TavFrame()->IsComplete());
   ui_->RunAction->setEnabled(RunActionEnabled());
@@ -226,24 +225,23 @@ void TMainFm::CheckActionExecute() {
 
 void TMainFm::ShowMappingProblem(const TImportProblem& problem) {
   TCustomBinderBaseFrm* frame = nullptr;
-  QWidget* page = nullptr;
   switch (problem.Kind) {
     case TImportProblemKind::UnmappedField:
-      frame = ui_->EDCodeFrame, page = ui_->tbshEdMap;
+      frame = ui_->EDCodeFrame;
       break;
     case TImportProblemKind::UnmappedJob:
-      frame = ui_->JobsFrame, page = ui_->tbshJobMapping;
+      frame = ui_->JobsFrame;
       break;
     case TImportProblemKind::UnmappedBatchID:
-      frame = ui_->DBDTFrame, page = ui_->tbshBatchIDtoDBDTMapping;
+      frame = ui_->DBDTFrame;
       break;
     case TImportProblemKind::UnmappedJobDBDT:
-      frame = ui_->JobToDBDTFrame, page = ui_->tbshJobToDBDTMapiing;
+      frame = ui_->JobToDBDTFrame;
       break;
     default:
       return;  // not a mapping: nothing to open
   }
-  PageControl()->setCurrentWidget(page);
+  PageControl()->setCurrentWidget(frame->parentWidget());  // each frame fills its page
   TBinderFrm* view = frame->BinderFrm1();
   TReDBGrid* left = view->LeftGrid();
   if (!problem.LeftKey.HasValue() || !left->DataSet()) return;

@@ -8,6 +8,7 @@
 // on a reconnect, on an import and when the window closes.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ class TMainFmParts;
 namespace tai {
 
 class TAlohaDBDTSourceFrm;
+class TCustomBinderBaseFrm;
 class TAlohaOptionsFrm;
 class TDBDTFrm;
 class TEDCodeFrm;
@@ -92,6 +94,8 @@ class TMainFm : public TTavAPIClientMainFm {
 
  private:
   void PlaceParts();
+  // The four mapping pages' frames.
+  std::array<TCustomBinderBaseFrm*, 4> MappingFrames() const;
   void ConnectToTavExecute();
   void RunActionExecute();
   bool RunActionEnabled() const;

@@ -32,14 +32,9 @@ std::string RowText(TDataSet& table, const TBoundTableDesc& side, const Variant&
   return JoinStrings(texts, " ");
 }
 
-int UnmatchedRows(TDataSet& table) {
-  const TField* matched = table.FindField(kMatchedField);
-  if (!matched) return table.RecordCount();
+int UnmatchedRows(const TDataSet& table) {
   int count = 0;
-  for (int position = 0; position < table.RecordCount(); ++position) {
-    const Variant value = table.ViewValue(position, matched->Index());
-    if (!value.HasValue() || !value.AsBool()) ++count;
-  }
+  for (int position = 0; position < table.RecordCount(); ++position) count += IsMatchedRow(table, position) ? 0 : 1;
   return count;
 }
 

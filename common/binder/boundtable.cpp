@@ -105,4 +105,11 @@ void TBoundTable::RefreshMatched(TDataSet& matchTable, const Variant& key) {
   GotoIfVisible(ds, located);
 }
 
+bool IsMatchedRow(const TDataSet& table, int position) {
+  const TField* matched = table.FindField(kMatchedField);
+  if (!matched) return false;
+  const Variant value = table.ViewValue(position, matched->Index());
+  return value.HasValue() && value.AsBool();
+}
+
 }  // namespace tai

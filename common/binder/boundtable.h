@@ -22,6 +22,10 @@ inline constexpr const char* kMatchedField = "MATCHED";
 // it is neither required nor read-only.
 void CopyFieldDef(TDataSet& target, const TField& source, const std::string& prefix);
 
+// Whether the row at a view position is marked matched; false in a table
+// without the MATCHED column.
+bool IsMatchedRow(const TDataSet& table, int position);
+
 class TBoundTable : public TBoundTableDescAdapter {
  public:
   // Copies the rows the source shows now (its filter applies), in its

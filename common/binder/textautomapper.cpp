@@ -233,8 +233,6 @@ class TRightIndex {
   int asked_ = 0;
 };
 
-bool IsTrue(const Variant& value) { return value.HasValue() && value.AsBool(); }
-
 Variant RowKey(const TDataSet& table, const std::vector<TField*>& keys, int position) {
   if (keys.size() == 1) return table.ViewValue(position, keys[0]->Index());
   std::vector<Variant> values;
@@ -272,9 +270,8 @@ std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable
   const std::vector<TField*> leftFields = TextFields(leftTable, desc.Left);
   const std::vector<TField*> leftKeys = leftTable.FieldList(desc.Left.KeyFields);
   const std::vector<TField*> rightKeys = rightTable.FieldList(desc.Right.KeyFields);
-  const TField* matched = leftTable.FindField(kMatchedField);
   for (int position = 0; position < leftTable.RecordCount(); ++position) {
-    if (matched && IsTrue(leftTable.ViewValue(position, matched->Index()))) continue;
+    if (IsMatchedRow(leftTable, position)) continue;
     const TRowTexts texts = RowTexts(leftTable, leftFields, position);
     if (texts.empty()) continue;
     const int suggestion = index.Suggest(texts);
