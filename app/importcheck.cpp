@@ -188,11 +188,15 @@ std::string ImportProblemText(const TImportProblem& problem) {
   return text + ")";
 }
 
-std::string ImportCheckReport(const TImportCheck& check) {
+std::string ImportProblemLine(const TImportProblem& problem) {
+  return (problem.StopsImport() ? "Error: " : "Warning: ") + ImportProblemText(problem);
+}
+
+std::string ImportFilesReport(const std::vector<TImportFileSummary>& files) {
   std::string text = "Files checked:\n";
   int records = 0, lines = 0;
   double hours = 0, amount = 0;
-  for (const TImportFileSummary& file : check.Files) {
+  for (const TImportFileSummary& file : files) {
     text += Format("  %s: %s, %d lines, %s hours, amounts %s\n",
                    {FileName(file.FileName), Records(file.Records), file.Lines, Number(file.Hours),
                     Number(file.Amount)});
@@ -201,13 +205,17 @@ std::string ImportCheckReport(const TImportCheck& check) {
     hours += file.Hours;
     amount += file.Amount;
   }
-  text += Format("  All files: %s, %d lines, %s hours, amounts %s\n",
-                 {Records(records), lines, Number(hours), Number(amount)});
+  return text + Format("  All files: %s, %d lines, %s hours, amounts %s\n",
+                        {Records(records), lines, Number(hours), Number(amount)});
+}
+
+std::string ImportCheckReport(const TImportCheck& check) {
+  std::string text = ImportFilesReport(check.Files);
   if (check.Problems.empty()) return text + "No problems found.\n";
   text += Format("%d %s:\n", {static_cast<int>(check.Problems.size()),
                               check.Problems.size() == 1 ? "problem" : "problems"});
   for (const TImportProblem& problem : check.Problems)
-    text += std::string(problem.StopsImport() ? "  Error: " : "  Warning: ") + ImportProblemText(problem) + "\n";
+    text += "  " + ImportProblemLine(problem) + "\n";
   return text;
 }
 

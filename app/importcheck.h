@@ -71,7 +71,15 @@ TImportCheck CheckLoadedFiles(ICommonLogger& logger, TTavData& data, const std::
 // and amounts concerned.
 std::string ImportProblemText(const TImportProblem& problem);
 
-// The files with their counts and totals, then the problems, as text.
+// The text prefixed with "Error: " or "Warning: " (whether the import stops
+// on it).
+std::string ImportProblemLine(const TImportProblem& problem);
+
+// "Files checked:", a line per file with its counts and totals, and the
+// line of all files.
+std::string ImportFilesReport(const std::vector<TImportFileSummary>& files);
+
+// The files' report, then the problems, as text.
 std::string ImportCheckReport(const TImportCheck& check);
 
 }  // namespace tai

@@ -13,14 +13,6 @@ namespace tai {
 
 namespace {
 
-// The summary above the tabs: the files part of the check's report.
-QString Summary(const TImportCheck& check) {
-  TImportCheck files;
-  files.Files = check.Files;
-  QString text = QString::fromStdString(ImportCheckReport(files)).trimmed();
-  return text.left(text.lastIndexOf(QLatin1Char('\n')));  // without "No problems found."
-}
-
 QString ProblemsCaption(const TImportCheck& check) {
   if (check.Problems.empty()) return QStringLiteral("No problems found: the import would send the lines below.");
   const QString count = check.Problems.size() == 1 ? QStringLiteral("1 problem")
@@ -47,7 +39,7 @@ class TImportCheckDlg::TProblemModel : public QAbstractListModel {
       case Qt::DisplayRole:
       case Qt::ToolTipRole:
       case Qt::AccessibleTextRole:
-        return QString::fromStdString((problem.StopsImport() ? "Error: " : "Warning: ") + ImportProblemText(problem));
+        return QString::fromStdString(ImportProblemLine(problem));
       case Qt::DecorationRole: {
         static const QIcon error = QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
         static const QIcon warning = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
@@ -65,7 +57,7 @@ class TImportCheckDlg::TProblemModel : public QAbstractListModel {
 TImportCheckDlg::TImportCheckDlg(TImportCheck check, bool canImport, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TImportCheckDlg>()), check_(std::move(check)) {
   ui_->setupUi(this);
-  ui_->lblSummary->setText(Summary(check_));
+  ui_->lblSummary->setText(QString::fromStdString(ImportFilesReport(check_.Files)).trimmed());
   ui_->lblProblems->setText(ProblemsCaption(check_));
   ui_->lvProblems->setModel(new TProblemModel(check_.Problems, this));
   if (!check_.Problems.empty()) ui_->lvProblems->setCurrentIndex(ui_->lvProblems->model()->index(0, 0));
