@@ -26,27 +26,6 @@ std::shared_ptr<IMatcher> DBDTMatcher(ICommonLogger& logger, const TAlohaImportO
   return nullptr;
 }
 
-// Runs a progress over `max` steps when there is an indicator; ends it
-// whatever happens.
-class TProgressScope {
- public:
-  TProgressScope(IProgressIndicator* progress, const std::string& format, int max) : progress_(progress) {
-    if (progress_) progress_->StartProgress(format, max);
-  }
-  ~TProgressScope() {
-    if (progress_) progress_->EndProgress();
-  }
-  TProgressScope(const TProgressScope&) = delete;
-  TProgressScope& operator=(const TProgressScope&) = delete;
-  void Step() {
-    if (progress_) progress_->SetProgress(++position_);
-  }
-
- private:
-  IProgressIndicator* progress_;
-  int position_ = 0;
-};
-
 }  // namespace
 
 TAlohaMatchers ConversionMatchers(ICommonLogger& logger, const TAlohaImportOptions& options,

@@ -154,24 +154,25 @@ TImportCheck CheckLoadedFiles(ICommonLogger& logger, TTavData& data, const std::
     }
     std::unique_ptr<TTavEEData> employeeData = data.CreateEEData();
     TTavEEDataDBDTs employees(*employeeData);
-    if (progress) progress->StartProgress("Checking Aloha file %d of %d (%d%%)", static_cast<int>(batches.size()));
-    for (const TAlohaBatch& batch : batches) {
-      TTimeClockRecs lines = ConvertAlohaRecords(logger, batch, options, matchers, employees, &problems);
-      CheckEmployeesAndRates(batch, options, employees, problems);
-      check.Files.push_back({batch.FileName, static_cast<int>(batch.Items.size()), static_cast<int>(lines.size()),
-                             Sum(lines, &TTimeClockRec::Hours), Sum(lines, &TTimeClockRec::Amount)});
-      check.Lines.insert(check.Lines.end(), std::make_move_iterator(lines.begin()),
-                         std::make_move_iterator(lines.end()));
-      if (progress) progress->SetProgress(static_cast<int>(check.Files.size()));
+    {
+      TProgressScope scope(progress, "Checking Aloha file %d of %d (%d%%)", static_cast<int>(batches.size()));
+      for (const TAlohaBatch& batch : batches) {
+        TTimeClockRecs lines = ConvertAlohaRecords(logger, batch, options, matchers, employees, &problems);
+        CheckEmployeesAndRates(batch, options, employees, problems);
+        check.Files.push_back({batch.FileName, static_cast<int>(batch.Items.size()),
+                               static_cast<int>(lines.size()), Sum(lines, &TTimeClockRec::Hours),
+                               Sum(lines, &TTimeClockRec::Amount)});
+        check.Lines.insert(check.Lines.end(), std::make_move_iterator(lines.begin()),
+                           std::make_move_iterator(lines.end()));
+        scope.Step();
+      }
     }
-    if (progress) progress->EndProgress();
     for (const TImportProblem& problem : check.Problems) {
       if (problem.StopsImport()) logger.LogError(ImportProblemText(problem));
       else logger.LogWarning(ImportProblemText(problem));
     }
     if (check.Problems.empty()) logger.LogEvent("No problems found");
   } catch (...) {
-    if (progress) progress->EndProgress();
     logger.PassthroughException();
   }
   return check;

@@ -87,6 +87,27 @@ class TWaitIndicatorProxy : public IWaitIndicator, public IWaitIndicatorProxy {
   IWaitIndicatorPtr indicator_;
 };
 
+// Runs a progress over `max` steps on an indicator, when there is one
+// (null: none); ends it whatever happens.
+class TProgressScope {
+ public:
+  TProgressScope(IProgressIndicator* progress, const std::string& format, int max) : progress_(progress) {
+    if (progress_) progress_->StartProgress(format, max);
+  }
+  ~TProgressScope() {
+    if (progress_) progress_->EndProgress();
+  }
+  TProgressScope(const TProgressScope&) = delete;
+  TProgressScope& operator=(const TProgressScope&) = delete;
+  void Step() {
+    if (progress_) progress_->SetProgress(++position_);
+  }
+
+ private:
+  IProgressIndicator* progress_;
+  int position_ = 0;
+};
+
 // A progress indicator that also opens a wait for as long as the progress
 // runs. The wait cannot show the numbers, so its message is the format's
 // text before its first placeholder (see ProgressWaitMessage).
