@@ -1,7 +1,7 @@
 #include "app/gui/importcheckdlg.h"
 
 #include <QAbstractListModel>
-#include <QKeyEvent>
+#include <QApplication>
 #include <QStyle>
 
 #include "app/importpreview.h"
@@ -67,15 +67,19 @@ TImportCheckDlg::TImportCheckDlg(TImportCheck check, bool canImport, QWidget* pa
   FillPreviewLines(lines_, check_.Lines);
   FillTotalsByEmployee(employeeTotals_, check_.Lines);
   FillTotalsByEDCode(edTotals_, check_.Lines);
-  const std::pair<TReDBGrid*, TDataSource*> grids[] = {
-      {ui_->dgLines, &dsLines_}, {ui_->dgEmployeeTotals, &dsEmployeeTotals_}, {ui_->dgEDTotals, &dsEDTotals_}};
-  for (const auto& [grid, source] : grids) grid->SetDataSource(source);
-  ui_->dgLines->SetColumns(PreviewLineColumns());
-  ui_->dgEmployeeTotals->SetColumns(TotalsColumns("EE_CODE"));
-  ui_->dgEDTotals->SetColumns(TotalsColumns("ED_CODE"));
-  dsLines_.SetDataSet(&lines_);
-  dsEmployeeTotals_.SetDataSet(&employeeTotals_);
-  dsEDTotals_.SetDataSet(&edTotals_);
+  const struct {
+    TReDBGrid* grid;
+    TDataSource* source;
+    TDataSet* dataSet;
+    std::vector<TGridColumn> columns;
+  } grids[] = {{ui_->dgLines, &dsLines_, &lines_, PreviewLineColumns()},
+               {ui_->dgEmployeeTotals, &dsEmployeeTotals_, &employeeTotals_, TotalsColumns("EE_CODE")},
+               {ui_->dgEDTotals, &dsEDTotals_, &edTotals_, TotalsColumns("ED_CODE")}};
+  for (const auto& [grid, source, dataSet, columns] : grids) {
+    grid->SetDataSource(source);
+    grid->SetColumns(columns);
+    source->SetDataSet(dataSet);
+  }
 
   // With problems the operator starts on them, else on the lines.
   ui_->pcCheck->setCurrentWidget(check_.Problems.empty() ? ui_->tsLines : ui_->tsProblems);

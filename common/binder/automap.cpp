@@ -26,9 +26,11 @@ std::string RowText(TDataSet& table, const TBoundTableDesc& side, const Variant&
   const Variant values = table.Lookup(side.KeyFields, key, side.DisplayFields);
   if (!values.IsArray()) return Trim(values.AsString());
   std::vector<std::string> texts;
-  for (const Variant& value : values.Items())
-    if (!Trim(value.AsString()).empty() && (texts.empty() || texts.back() != Trim(value.AsString())))
-      texts.push_back(Trim(value.AsString()));
+  for (const Variant& value : values.Items()) {
+    std::string text = Trim(value.AsString());
+    // A side may show its key among its display fields: said once.
+    if (!text.empty() && (texts.empty() || texts.back() != text)) texts.push_back(std::move(text));
+  }
   return JoinStrings(texts, " ");
 }
 
