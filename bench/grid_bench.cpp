@@ -2,7 +2,8 @@
 // (attach, first paint, scroll to the last row, toggle a sort) beside the
 // same rows in a QStandardItemModel with a plain QTableView; and an Add
 // through the binder view with 5,000 codes on each side beside the binder's
-// own AddMatch.
+// own AddMatch, and beside what Qt alone spends taking one row out of a plain
+// QTableView of 5,000 rows.
 //
 //   build/bench/bench_grid            times (Google Benchmark)
 //   build/bench/bench_grid --memory   memory of each side, each measured in
@@ -199,6 +200,36 @@ BENCHMARK(BM_AddThroughBinderView)->Unit(benchmark::kMillisecond)->Iterations(50
 void BM_AddThroughBinder(benchmark::State& state) { AddMatches(state, false); }
 BENCHMARK(BM_AddThroughBinder)->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// What Qt itself spends when one row leaves a plain QTableView of 5,000 rows
+// (a QStandardItemModel, the row current and selected, as an Add leaves the
+// left grid): the least any view over the binder pays on top of AddMatch.
+// Putting the row back is not timed.
+void BM_RemoveRowFromPlainTableView(benchmark::State& state) {
+  QStandardItemModel model(kCodes, 1);
+  for (int i = 0; i < kCodes; ++i) model.setItem(i, 0, new QStandardItem("J" + QString::number(i)));
+  QTableView view;
+  view.resize(300, 700);
+  view.setModel(&model);
+  view.setSelectionBehavior(QAbstractItemView::SelectRows);
+  view.show();
+  Paint(view);
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int row = 1 + (i++ * 37) % (kCodes - 1);
+    view.setCurrentIndex(model.index(row, 0));
+    Paint(view);
+    state.ResumeTiming();
+    model.removeRow(row);
+    state.PauseTiming();
+    Paint(view);
+    model.insertRow(row, new QStandardItem("J" + QString::number(row)));
+    Paint(view);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RemoveRowFromPlainTableView)->Unit(benchmark::kMillisecond)->Iterations(50);
+
 // --- memory -----------------------------------------------------------------
 
 using bench::ResidentBytes;
@@ -257,3 +288,4 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
+
