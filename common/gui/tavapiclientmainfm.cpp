@@ -1,5 +1,7 @@
 #include "common/gui/tavapiclientmainfm.h"
 
+#include <QByteArray>
+#include <QCloseEvent>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -16,6 +18,11 @@
 #include "ui_tavapiclientmainfm.h"
 
 namespace tai {
+
+namespace {
+// The window's size, place and state as Qt saves them, in base64.
+constexpr const char* kPlacementPath = "Window\\Placement";
+}  // namespace
 
 TTavAPIClientMainFm::TTavAPIClientMainFm(TLogViewClass logViewClass, TRedirectionProvider redirection, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TTavAPIClientMainFm>()), redirection_(std::move(redirection)) {
@@ -54,6 +61,7 @@ TTavAPIClientMainFm::TTavAPIClientMainFm(TLogViewClass logViewClass, TRedirectio
   Logger().LogDebug("Caption: " + caption);
   Logger().LogDebug("Timestamp: " + DateTimeToStr(Now()));
   LoadConnectionSettings();
+  RestorePlacement();
 }
 
 TTavAPIClientMainFm::~TTavAPIClientMainFm() {
@@ -84,6 +92,36 @@ void TTavAPIClientMainFm::LoadConnectionSettings() {
   ui_->TavFrame->SetParams(tai::LoadConnectionSettings(Logger(), *settings_));
   // Connected after loading, so that loading does not save.
   ui_->TavFrame->OnChanged = [this](TOptionsBaseFrm*) { SaveConnectionSettings(); };
+}
+
+void TTavAPIClientMainFm::closeEvent(QCloseEvent* event) {
+  SavePlacement();
+  QMainWindow::closeEvent(event);
+}
+
+// The size and place are a convenience: a value that cannot be read or kept
+// is logged, and the window opens at its usual size.
+void TTavAPIClientMainFm::RestorePlacement() {
+  LogBlock block(Logger(), "Restoring the window's size and place");
+  try {
+    const std::string stored = settings_->GetAsString(kPlacementPath);
+    if (stored.empty()) return;
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(stored),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || !restoreGeometry(*decoded))
+      Logger().LogWarning("The window's stored size and place are not valid; the window opens at its usual size.");
+  } catch (...) {
+    Logger().StopException();
+  }
+}
+
+void TTavAPIClientMainFm::SavePlacement() {
+  LogBlock block(Logger(), "Saving the window's size and place");
+  try {
+    settings_->SetAsString(kPlacementPath, saveGeometry().toBase64().toStdString());
+  } catch (...) {
+    Logger().StopException();
+  }
 }
 
 void TTavAPIClientMainFm::SaveConnectionSettings() {

@@ -15,6 +15,7 @@
 #include "common/logging/logger.h"
 #include "common/tavapiconnection.h"
 
+class QCloseEvent;
 class QTabWidget;
 class QStatusBar;
 
@@ -62,10 +63,16 @@ class TTavAPIClientMainFm : public QMainWindow {
   TCommonLoggerViewFrame* LogView() const { return logView_; }
   TLargeWaitIndicator& LargeWaitIndicator() const { return *largeWait_; }
 
+ protected:
+  // Closing keeps the window's size, place and maximized state for the next start.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void StartUserLogFile();
   void LoadConnectionSettings();
   void SaveConnectionSettings();
+  void RestorePlacement();
+  void SavePlacement();
 
   std::unique_ptr<Ui::TTavAPIClientMainFm> ui_;
   TRedirectionProvider redirection_;

@@ -1,5 +1,7 @@
 // The application frame offscreen: start-up, the caption, the connection
 // settings page and its storage.
+#include <algorithm>
+
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
@@ -136,6 +138,51 @@ TEST_F(FrameTest, LoadingDoesNotSaveAndEveryChangeIsStoredAtOnceAndShownAfterARe
   // The settings file is the user's alone.
   EXPECT_EQ(std::filesystem::status(SettingsFile()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(FrameTest, TheWindowOpensAtTheSizeItWasClosedAt) {
+  QSize usual;
+  {
+    auto frame = Open();
+    usual = frame->size();
+    frame->resize(usual + QSize(111, 77));
+    test::Settle();
+    EXPECT_TRUE(frame->close());
+  }
+  {
+    auto frame = Open();
+    EXPECT_EQ(frame->size(), usual + QSize(111, 77));
+    frame->showMaximized();
+    test::Settle();
+    EXPECT_TRUE(frame->close());
+  }
+  auto frame = Open();
+  EXPECT_TRUE(frame->isMaximized());
+}
+
+// A stored value the window cannot use: it opens at its usual size, says so
+// in the log, and the other settings are read as ever.
+TEST_F(FrameTest, AStoredSizeThatCannotBeReadLeavesTheUsualSize) {
+  QSize usual;
+  {
+    auto frame = Open();
+    usual = frame->size();
+  }
+  for (const char* stored : {"not base64 at all!", "aGVsbG8gd29ybGQ="}) {
+    SCOPED_TRACE(stored);
+    {
+      IkwSettingsPtr settings = NewApplicationSettings();
+      settings->SetAsString("Window\\Placement", stored);
+      settings->SetAsString("TavloraConnection\\Username", "clerk");
+    }
+    auto frame = Open();
+    EXPECT_EQ(frame->size(), usual);
+    EXPECT_EQ(Find<QLineEdit>(frame.get(), "UserNameEdit")->text(), "clerk");
+    const std::vector<std::string> rows = Rows(*frame);
+    EXPECT_NE(std::find(rows.begin(), rows.end(),
+                        "The window's stored size and place are not valid; the window opens at its usual size."),
+              rows.end());
+  }
 }
 
 TEST_F(FrameTest, AnAddressWithoutAPortNumberIsNotSavedAndEachChangeIsLogged) {
