@@ -1,6 +1,8 @@
 #include "common/gui/redbgrid.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -8,8 +10,11 @@
 #include <QToolButton>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
+#include <optional>
 
 #include "common/base/dialogs.h"
+#include "common/base/waitindicator.h"
 #include "common/base/format.h"
 #include "common/gui/errorboundary.h"
 #include "common/gui/filterdialog.h"
@@ -22,6 +27,7 @@ namespace tai {
 namespace {
 
 constexpr int kIndicatorWidth = 18;
+constexpr int kRowsCopiedWithoutWait = 10000;
 
 // The indicator column: as wide as it is told, so that a change of rows
 // never measures every row's title.
@@ -40,7 +46,11 @@ const QIcon& FilterIcon(bool filtered) {
 }  // namespace
 
 TReDBGrid::TReDBGrid(QWidget* parent)
-    : QTableView(parent), model_(new TDataSetModel(this)), filterButton_(new QToolButton(this)) {
+    : QTableView(parent),
+      model_(new TDataSetModel(this)),
+      filterButton_(new QToolButton(this)),
+      copyAction_(new QAction(QStringLiteral("&Copy"), this)),
+      copyAllRowsAction_(new QAction(QStringLiteral("Copy all &rows"), this)) {
   setVerticalHeader(new TIndicatorHeader(this));
   setModel(model_);
   // The grid follows the dataset's cursor itself (FollowDataSetCursor).
@@ -83,6 +93,30 @@ TReDBGrid::TReDBGrid(QWidget* parent)
     UpdateFilterButton();
   });
   connect(model_, &TDataSetModel::DataSetEvent, this, &TReDBGrid::DataChanged);
+
+  // Copying, from the keyboard while the grid has the focus and from its
+  // context menu.
+  copyAction_->setObjectName(QStringLiteral("CopyAction"));
+  copyAction_->setShortcut(QKeySequence::Copy);
+  copyAction_->setToolTip(QStringLiteral("Copy the current cell"));
+  copyAllRowsAction_->setObjectName(QStringLiteral("CopyAllRowsAction"));
+  copyAllRowsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  copyAllRowsAction_->setToolTip(QStringLiteral("Copy every row in view with the column titles, for a spreadsheet"));
+  for (QAction* action : {copyAction_, copyAllRowsAction_}) {
+    action->setShortcutContext(Qt::WidgetShortcut);
+    addAction(action);
+  }
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(copyAction_, &QAction::triggered, this,
+          [this] { RunGuarded([this] { QGuiApplication::clipboard()->setText(CurrentCellText()); }); });
+  connect(copyAllRowsAction_, &QAction::triggered, this, [this] {
+    RunGuarded([this] {
+      // Only a long copy shows the wait window; a short one would flash it.
+      std::optional<WaitScope> wait;
+      if (model_->rowCount() > kRowsCopiedWithoutWait) wait.emplace("Copying rows...");
+      QGuiApplication::clipboard()->setText(AllRowsText());
+    });
+  });
 }
 
 void TReDBGrid::SetSorting(bool sorting) {
@@ -209,6 +243,45 @@ QString TReDBGrid::RecordCountHint() const {
   QString hint = QString::fromStdString(Format("Record Count: %d", {dataSet->RecordCount()}));
   if (!toolTip().trimmed().isEmpty()) hint += QStringLiteral("; ") + toolTip();
   return hint;
+}
+
+// The columns as the grid shows them: in their visual order, hidden ones left out.
+std::vector<int> TReDBGrid::ShownColumns() const {
+  std::vector<int> columns;
+  for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+    const int column = horizontalHeader()->logicalIndex(visual);
+    if (!isColumnHidden(column)) columns.push_back(column);
+  }
+  return columns;
+}
+
+// A cell as one spreadsheet cell: tabs and line breaks in it become spaces.
+QString TReDBGrid::CellText(int row, int column) const {
+  QString text = model_->data(model_->index(row, column), Qt::AccessibleTextRole).toString();
+  for (QChar& c : text)
+    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+  return text;
+}
+
+QString TReDBGrid::CurrentCellText() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() ? CellText(current.row(), current.column()) : QString();
+}
+
+QString TReDBGrid::AllRowsText() const {
+  const std::vector<int> columns = ShownColumns();
+  QStringList lines;
+  QStringList cells;
+  for (int column : columns) cells << model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  lines << cells.join(u'\t');
+  // A row being inserted is not in the dataset's rows yet.
+  const int rows = DataSet() ? std::min(model_->rowCount(), DataSet()->RecordCount()) : 0;
+  for (int row = 0; row < rows; ++row) {
+    cells.clear();
+    for (int column : columns) cells << CellText(row, column);
+    lines << cells.join(u'\t');
+  }
+  return lines.join(u'\n') + u'\n';
 }
 
 bool TReDBGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -2,8 +2,10 @@
 // (through a data source) that sorts by a click on a column title (Ctrl
 // keeps the other sort fields), shows sort arrows and paints sort columns
 // blue on yellow, tells the record count as its tooltip, locates a row
-// (Ctrl+F) and filters the rows through the filter dialog (Ctrl+R or the
-// filter button in the indicator column's title cell).
+// (Ctrl+F), filters the rows through the filter dialog (Ctrl+R or the
+// filter button in the indicator column's title cell) and copies the current
+// cell (Ctrl+C) or every row in view (Ctrl+Shift+C), also from its context
+// menu.
 #pragma once
 
 #include <functional>
@@ -16,6 +18,7 @@
 #include "common/gui/datasetmodel.h"
 #include "common/recomp/gridcolumns.h"
 
+class QAction;
 class QToolButton;
 
 namespace tai {
@@ -64,6 +67,16 @@ class TReDBGrid : public QTableView {
   // The tooltip the grid shows: "Record Count: N", before its own tooltip.
   QString RecordCountHint() const;
 
+  // The text "Copy" puts on the clipboard: the current cell as shown (a
+  // check box as Yes or No).
+  QString CurrentCellText() const;
+  // The text "Copy all rows" puts on the clipboard: a line of the column
+  // titles, then every row in view, in the grid's order and columns, the
+  // cells separated by tabs, as a spreadsheet pastes them.
+  QString AllRowsText() const;
+  QAction* CopyAction() const { return copyAction_; }
+  QAction* CopyAllRowsAction() const { return copyAllRowsAction_; }
+
  signals:
   // Anything of the dataset changed (rows, cursor, values, state).
   void DataChanged();
@@ -83,9 +96,13 @@ class TReDBGrid : public QTableView {
   std::vector<std::string> FilterEntries() const;
   void RememberSelection();
   void RestoreSelection();
+  std::vector<int> ShownColumns() const;
+  QString CellText(int row, int column) const;
 
   TDataSetModel* model_;
   QToolButton* filterButton_;
+  QAction* copyAction_;
+  QAction* copyAllRowsAction_;
   bool sorting_ = true;
   bool filterDlg_ = true;
   bool following_ = false;

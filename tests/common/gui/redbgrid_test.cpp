@@ -1,6 +1,7 @@
 // The data grid offscreen, used as an operator uses it: title clicks, the
 // locate and filter dialogs, rows clicked and the dataset's cursor.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -155,6 +156,37 @@ TEST_F(GridTest, TheTooltipTellsTheRecordCount) {
   EXPECT_EQ(grid.RecordCountHint(), "Record Count: 5; Companies of the client");
   grid.RecordCountHintEnabled = false;
   EXPECT_EQ(grid.RecordCountHint(), "Companies of the client");
+}
+
+// Ctrl+C copies the current cell; Ctrl+Shift+C every row in view (the
+// filter and the sort as shown) under the titles, in the columns as they are
+// shown, each cell one spreadsheet cell. Both are in the context menu.
+TEST_F(GridTest, CopyTakesTheCurrentCellOrEveryRowInViewForASpreadsheet) {
+  AppendValues(ds, "CO_NBR;NAME;CITY", Variant::Array({40, "Two\tparts\nname", "Lynn"}));
+  ds.SetFilter("CITY = 'Lynn'");
+  ds.SetFiltered(true);
+  ClickTitle(1);
+  Settle();
+  grid.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+  grid.setFocus();
+  ClickRow(1);
+  QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Zeta Diner");
+  QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Number\tName\tCity\n40\tTwo parts name\tLynn\n30\tZeta Diner\tLynn\n");
+
+  grid.horizontalHeader()->moveSection(1, 0);
+  grid.setColumnHidden(2, true);
+  EXPECT_EQ(grid.AllRowsText(), "Name\tNumber\nTwo parts name\t40\nZeta Diner\t30\n");
+  ds.SetFilter("CITY = 'Nowhere'");
+  Settle();
+  EXPECT_EQ(grid.AllRowsText(), "Name\tNumber\n");
+  EXPECT_EQ(grid.CurrentCellText(), "");
+
+  EXPECT_EQ(grid.contextMenuPolicy(), Qt::ActionsContextMenu);
+  EXPECT_TRUE(grid.actions().contains(grid.CopyAction()));
+  EXPECT_TRUE(grid.actions().contains(grid.CopyAllRowsAction()));
 }
 
 TEST_F(GridTest, CtrlFLocatesARowByAColumnsValue) {
