@@ -39,8 +39,16 @@ using namespace tai;
 constexpr int kRows = 50000;
 constexpr int kCodes = 5000;
 
-std::string Name(int i) { return "Employee " + std::to_string((i * 7919) % kRows); }
-std::string City(int i) { return "City " + std::to_string(i % 97); }
+// A prefix and a number, built by appending (GCC 12 warns wrongly about
+// "text" + std::to_string(...)).
+std::string Numbered(const char* prefix, int i) {
+  std::string text(prefix);
+  text += std::to_string(i);
+  return text;
+}
+
+std::string Name(int i) { return Numbered("Employee ", (i * 7919) % kRows); }
+std::string City(int i) { return Numbered("City ", i % 97); }
 
 void FillDataSet(TDataSet& ds) {
   ds.AddFieldDef("EE_NBR", TFieldType::ftInteger);
@@ -53,7 +61,7 @@ void FillDataSet(TDataSet& ds) {
   ds.DisableControls();
   for (int i = 0; i < kRows; ++i)
     AppendValues(ds, "EE_NBR;NAME;CITY;CODE;RATE;HIRED",
-                 Variant::Array({i, Name(i), City(i), "C" + std::to_string(i % 500), 10.0 + i % 13, 45000.0 + i % 3000}));
+                 Variant::Array({i, Name(i), City(i), Numbered("C", i % 500), 10.0 + i % 13, 45000.0 + i % 3000}));
   ds.EnableControls();
   ds.First();
 }
@@ -136,8 +144,8 @@ struct Codes {
     right.AddFieldDef("TRUE_DESCRIPTION", TFieldType::ftString, 40).DisplayLabel = "Description";
     right.CreateDataSet();
     for (int i = 0; i < kCodes; ++i) {
-      AppendValues(left, "CODE", "J" + std::to_string(i));
-      AppendValues(right, "DESCRIPTION;TRUE_DESCRIPTION", Variant::Array({"JOB" + std::to_string(i), "Job " + std::to_string(i)}));
+      AppendValues(left, "CODE", Numbered("J", i));
+      AppendValues(right, "DESCRIPTION;TRUE_DESCRIPTION", Variant::Array({Numbered("JOB", i), Numbered("Job ", i)}));
     }
   }
 };
