@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "common/base/dialogs.h"
-#include "common/base/waitindicator.h"
 #include "common/base/format.h"
+#include "common/base/waitindicator.h"
 #include "common/gui/errorboundary.h"
 #include "common/gui/filterdialog.h"
 #include "common/gui/locatedialog.h"
