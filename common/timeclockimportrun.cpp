@@ -19,7 +19,8 @@ TTimeClockImportOutcome ConvertAndImport(const TTavPayrollBatchDef& batch, ITavA
   if (!batch.HasChecks) throw Exception("This payroll batch doesn't have auto-created checks");
   if (batch.HasChecksWithEarnings &&
       !GetDialogs().Confirm(
-          "This payroll batch already has checks with earnings. You may be doing import second time. Continue?"))
+          "This payroll batch already has checks with earnings. You may be doing import second time. Continue?",
+          TDefaultAnswer::No))
     throw EAbort();
 
   TTimeClockImportData data;
@@ -38,11 +39,11 @@ TTimeClockImportOutcome ConvertAndImport(const TTavPayrollBatchDef& batch, ITavA
 
 void Report(ICommonLogger& logger, const TTimeClockImportOutcome& outcome) {
   if (outcome.Rejected <= 0) {
-    const std::string details =
-        Format("%d check line%s accepted.", {outcome.Accepted, outcome.Accepted > 1 ? "s were" : " was"}) +
-        "\r\n\r\n" + outcome.LogFile;
-    logger.LogEventFmt("%s completed", {kTitle}, details);
-    GetDialogs().Information("Timeclock import completed");
+    const std::string accepted =
+        Format("%d check line%s accepted.", {outcome.Accepted, outcome.Accepted > 1 ? "s were" : " was"});
+    logger.LogEventFmt("%s completed", {kTitle}, accepted + "\r\n\r\n" + outcome.LogFile);
+    // The operator sees at once what the server took, in the log's words.
+    GetDialogs().Information("Timeclock import completed\n\n" + accepted);
     return;
   }
   const std::string message =

@@ -49,8 +49,8 @@ struct TSeen {
 class TSeenDialogs : public IDialogs {
  public:
   explicit TSeenDialogs(TSeen& seen) : seen_(seen) {}
-  bool Confirm(const std::string& text) override {
-    seen_.events.push_back("question: " + text);
+  bool Confirm(const std::string& text, TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes) override {
+    seen_.events.push_back((defaultAnswer == TDefaultAnswer::No ? "question, Enter answers No: " : "question: ") + text);
     const bool answer = !seen_.answers.empty() && seen_.answers.front();
     if (!seen_.answers.empty()) seen_.answers.pop_front();
     return answer;
@@ -218,7 +218,7 @@ TEST_F(TimeclockImportRunTest, TheSampleFileIsImportedWithItsMappings) {
   EXPECT_EQ(outcome.Accepted, 22);
   EXPECT_EQ(outcome.Rejected, 0);
   EXPECT_NE(outcome.LogFile.find("Lines read: 22, accepted: 22, rejected: 0"), std::string::npos);
-  EXPECT_EQ(seen.events, (Lines{"wait: Importing timeclock data", "wait ends", "information: Timeclock import completed"}));
+  EXPECT_EQ(seen.events, (Lines{"wait: Importing timeclock data", "wait ends", "information: Timeclock import completed\n\n22 check lines were accepted."}));
 
   // The log: started, then completed with the counts and the server's log.
   EXPECT_EQ(LogMessages(TLogMessageKind::lmEvent),
@@ -276,7 +276,8 @@ TEST_F(TimeclockImportRunTest, TheBatchIsCheckedBeforeAnythingIsConvertedOrSent)
 
   // A second import is asked for; No stops silently.
   const std::string question =
-      "question: This payroll batch already has checks with earnings. You may be doing import second time. Continue?";
+      "question, Enter answers No: This payroll batch already has checks with earnings. You may be doing import second "
+      "time. Continue?";
   batch.HasChecks = true;
   seen.events.clear();
   seen.answers = {false};
@@ -288,7 +289,7 @@ TEST_F(TimeclockImportRunTest, TheBatchIsCheckedBeforeAnythingIsConvertedOrSent)
   EXPECT_EQ(Run(converter), "");
   EXPECT_TRUE(converted);
   EXPECT_EQ(seen.events, (Lines{"wait: Importing timeclock data", question, "wait ends",
-                                "information: Timeclock import completed"}));
+                                "information: Timeclock import completed\n\n22 check lines were accepted."}));
   EXPECT_EQ(ImportCount(), 1);  // the refused run sent nothing
 
   // Nothing to import.
@@ -358,7 +359,7 @@ TEST_F(TimeclockImportRunTest, ALostSessionIsReopenedOnceAndTheImportGoesThrough
   EXPECT_EQ(LogMessages(TLogMessageKind::lmEvent),
             (Lines{"Timeclock import started | ", "Reconnecting to Tavlora | ", "Reconnected to Tavlora | ",
                    "Timeclock import completed | 22 check lines were accepted."}));
-  EXPECT_EQ(seen.events.back(), "information: Timeclock import completed");
+  EXPECT_EQ(seen.events.back(), "information: Timeclock import completed\n\n22 check lines were accepted.");
 }
 
 }  // namespace

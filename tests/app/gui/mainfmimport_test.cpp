@@ -239,7 +239,7 @@ TEST_F(MainFmImportTest, AnOperatorDoesTheWholeJobInTheWindowAndFindsItAgainAfte
     ASSERT_EQ(dialogs->shown.size(), 2u);
     EXPECT_EQ(dialogs->shown[0].text,
               "This payroll batch already has checks with earnings. You may be doing import second time. Continue?");
-    EXPECT_EQ(dialogs->shown[1].text, "Timeclock import completed");
+    EXPECT_EQ(dialogs->shown[1].text, "Timeclock import completed\n\n65 check lines were accepted.");
 
     auto imports = server.Imports();
     ASSERT_EQ(imports->Count(), 1);
