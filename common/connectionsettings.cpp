@@ -132,8 +132,10 @@ void SaveConnectionSettings(const TTavAPIConnectionParam& params, IkwSettings& s
 TAPIServerAddress ParseAPIServerAddress(const std::string& addressText) {
   std::string text = Trim(addressText);
   std::vector<std::string> parts = SplitString(text, ':');
-  if (parts.size() == 2) return {parts[0], StrToInt(parts[1])};
-  return {text, kDefaultAPIServerPort};
+  if (parts.size() != 2) return {text, kDefaultAPIServerPort, ""};
+  int64_t port = 0;
+  if (!TryStrToInt64(parts[1], port) || port < 1 || port > 65535) return {parts[0], 0, kAPIServerPortProblem};
+  return {parts[0], static_cast<int32_t>(port), ""};
 }
 
 std::string FormatAPIServerAddress(const std::string& host, int32_t port) {
@@ -145,6 +147,7 @@ TTavAPIConnectionParam ConnectionParamsFromTexts(const std::string& addressText,
                                                  const std::string& password, bool savePassword) {
   TTavAPIConnectionParam params;
   TAPIServerAddress address = ParseAPIServerAddress(addressText);
+  if (!address.IsValid()) throw Exception(address.Problem);
   params.APIServerAddress = address.Host;
   params.APIServerPort = address.Port;
   params.Username = Trim(userNameText);
@@ -155,8 +158,8 @@ TTavAPIConnectionParam ConnectionParamsFromTexts(const std::string& addressText,
 
 bool IsConnectionComplete(const std::string& addressText, const std::string& userNameText,
                           const std::string& password) {
-  return !IsBlank(addressText) && SplitString(addressText, ':').size() <= 2 && !IsBlank(userNameText) &&
-         !password.empty();
+  return !IsBlank(addressText) && SplitString(addressText, ':').size() <= 2 &&
+         ParseAPIServerAddress(addressText).IsValid() && !IsBlank(userNameText) && !password.empty();
 }
 
 std::string APIServerAddressHelpText() {

@@ -72,23 +72,27 @@ std::string DecryptPassword(const std::string& hexText, const std::string& key);
 // The connection settings page's rules, for the page and the terminal alike.
 
 // Host and port of an address text: trimmed and split at ":"; with exactly
-// two parts the port is the second read as a decimal integer (the conversion
-// error "'x' is not a valid integer value" otherwise), else the host is the
-// whole trimmed text and the port 9943.
+// two parts the host is the first and the port the second, which must read
+// as a number from 1 to 65535 (Problem says so otherwise, and the address is
+// not yet valid: a half-typed "host:" is one); with one part or more than two
+// the host is the whole trimmed text and the port 9943.
 struct TAPIServerAddress {
   std::string Host;
   int32_t Port = kDefaultAPIServerPort;
+  std::string Problem;  // empty when the text reads as an address
+  bool IsValid() const { return Problem.empty(); }
 };
 TAPIServerAddress ParseAPIServerAddress(const std::string& addressText);
+inline constexpr const char* kAPIServerPortProblem = "The port after the colon must be a number from 1 to 65535";
 // The address text of a host and port: ":<port>" only when the port is not 9943.
 std::string FormatAPIServerAddress(const std::string& host, int32_t port);
 
 // The parameters the page's texts give (the user name trimmed, the password
-// as it is).
+// as it is). An address that is not valid raises its problem.
 TTavAPIConnectionParam ConnectionParamsFromTexts(const std::string& addressText, const std::string& userNameText,
                                                  const std::string& password, bool savePassword);
-// The address is not blank and has at most one ":", the user name is not
-// blank and the password is not empty.
+// The address is not blank, has at most one ":" and is valid, the user name
+// is not blank and the password is not empty.
 bool IsConnectionComplete(const std::string& addressText, const std::string& userNameText,
                           const std::string& password);
 

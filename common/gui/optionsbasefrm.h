@@ -33,8 +33,9 @@ class TOptionsBaseFrm : public QWidget {
   void FollowControlChanges();
 
  protected:
-  // A control of this frame reported a change.
-  void ControlChanged();
+  // A control of this frame reported a change. A derived frame may hold
+  // back a change that leaves its controls unreadable.
+  virtual void ControlChanged();
   void showEvent(QShowEvent* event) override;
 
  private:

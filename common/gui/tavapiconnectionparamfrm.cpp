@@ -1,5 +1,6 @@
 #include "common/gui/tavapiconnectionparamfrm.h"
 
+#include <QPalette>
 #include <QStyle>
 
 #include "common/base/dialogs.h"
@@ -15,6 +16,7 @@ TTavAPIConnectionParamFrm::TTavAPIConnectionParamFrm(QWidget* parent)
   static const QIcon helpIcon = style()->standardIcon(QStyle::SP_MessageBoxQuestion);  // read once
   ui_->SpeedButton1->setIcon(helpIcon);
   connect(ui_->SpeedButton1, &QToolButton::clicked, this, [this] { RunGuarded([this] { ShowAddressHelp(); }); });
+  addressToolTip_ = ui_->APIServerEdit->toolTip();
   FollowControlChanges();
 }
 
@@ -26,6 +28,7 @@ void TTavAPIConnectionParamFrm::SetParams(const TTavAPIConnectionParam& params) 
   ui_->UserNameEdit->setText(QString::fromStdString(params.Username));
   ui_->PasswordEdit->SetPassword(QString::fromStdString(params.Password));
   ui_->cbSavePassword->setChecked(params.SavePassword);
+  ShowAddressState();  // a stored port out of range is marked too
 }
 
 TTavAPIConnectionParam TTavAPIConnectionParamFrm::GetParams() const {
@@ -36,6 +39,29 @@ TTavAPIConnectionParam TTavAPIConnectionParamFrm::GetParams() const {
 bool TTavAPIConnectionParamFrm::IsComplete() const {
   return IsConnectionComplete(ui_->APIServerEdit->text().toStdString(), ui_->UserNameEdit->text().toStdString(),
                               ui_->PasswordEdit->Password().toStdString());
+}
+
+void TTavAPIConnectionParamFrm::ControlChanged() {
+  if (ShowAddressState()) TOptionsBaseFrm::ControlChanged();
+}
+
+bool TTavAPIConnectionParamFrm::ShowAddressState() {
+  QLineEdit* edit = ui_->APIServerEdit;
+  const TAPIServerAddress address = ParseAPIServerAddress(edit->text().toStdString());
+  if (address.IsValid()) {
+    edit->setPalette(QPalette());  // back to the window's colours
+    edit->setToolTip(addressToolTip_);
+    edit->setAccessibleDescription(QString());
+    return true;
+  }
+  const QString problem = QString::fromStdString(address.Problem);
+  QPalette marked = edit->palette();
+  marked.setColor(QPalette::Base, QColor(255, 221, 221));
+  marked.setColor(QPalette::Text, QColor(128, 0, 0));
+  edit->setPalette(marked);
+  edit->setToolTip(problem);
+  edit->setAccessibleDescription(problem);
+  return false;
 }
 
 void TTavAPIConnectionParamFrm::ShowAddressHelp() { GetDialogs().Information(APIServerAddressHelpText()); }

@@ -2,6 +2,11 @@
 // user name, password and whether the password is saved. The rules that
 // turn its texts into connection parameters are the core's
 // (connectionsettings.h); the frame only shows and reads them.
+//
+// An address that does not read yet (a port missing, not a number or out of
+// range, as while "host:9944" is being typed) is marked in the field, with
+// what is wrong as its tooltip, and the frame reports no change until the
+// address reads again: a half-typed address is never stored.
 #pragma once
 
 #include <memory>
@@ -23,16 +28,23 @@ class TTavAPIConnectionParamFrm : public TOptionsBaseFrm {
   ~TTavAPIConnectionParamFrm() override;
 
   void SetParams(const TTavAPIConnectionParam& params);
-  // Raises the conversion error when the address has one ":" and no number
-  // after it.
+  // Raises what is wrong with the address while it does not read.
   TTavAPIConnectionParam GetParams() const;
   bool IsComplete() const;
 
   // Shows the address help as a message box.
   void ShowAddressHelp();
 
+ protected:
+  void ControlChanged() override;
+
  private:
+  // Marks the address field while its text does not read, clears it after.
+  // Returns whether it reads.
+  bool ShowAddressState();
+
   std::unique_ptr<Ui::TTavAPIConnectionParamFrm> ui_;
+  QString addressToolTip_;  // the field's own tooltip, shown while it reads
 };
 
 }  // namespace tai

@@ -202,29 +202,43 @@ TEST_F(ConnectionSettingsTest, TheApplicationKeyIsASettingWithTheBuiltInDefault)
 }
 
 TEST(ConnectionAddress, ReadsHostAndPortFromTheAddressText) {
+  const std::string portProblem = "The port after the colon must be a number from 1 to 65535";
   struct Case {
     std::string text;
     std::string host;
-    int32_t port;
-    std::string error;
+    int32_t port;  // 0: the address does not read
   };
   const Case cases[] = {
-      {"  server:9944 \t", "server", 9944, ""},
-      {"server", "server", 9943, ""},
-      {" 10.0.0.5 ", "10.0.0.5", 9943, ""},
-      {"a:b:c", "a:b:c", 9943, ""},  // taken whole
-      {"server :9944", "server ", 9944, ""},
-      {"server:", "", 0, "'' is not a valid integer value"},
-      {"server:x1", "", 0, "'x1' is not a valid integer value"},
+      {"host", "host", 9943},
+      {"host:9943", "host", 9943},
+      {"host:65535", "host", 65535},
+      {"host:1", "host", 1},
+      {"  server:9944 \t", "server", 9944},
+      {" 10.0.0.5 ", "10.0.0.5", 9943},
+      {"a:b:c", "a:b:c", 9943},  // taken whole
+      {"server :9944", "server ", 9944},
+      // Not yet an address, as while "host:9944" is being typed, or never one.
+      {":", "", 0},
+      {"host:", "host", 0},
+      {"host:x", "host", 0},
+      {"host:x1", "host", 0},
+      {"host:0", "host", 0},
+      {"host:-1", "host", 0},
+      {"host:65536", "host", 0},
+      {"host:99999999999999999999", "host", 0},
   };
   for (const Case& c : cases) {
-    if (c.error.empty()) {
-      TAPIServerAddress address = ParseAPIServerAddress(c.text);
-      EXPECT_EQ(address.Host, c.host) << c.text;
+    const TAPIServerAddress address = ParseAPIServerAddress(c.text);
+    EXPECT_EQ(address.Host, c.host) << c.text;
+    if (c.port != 0) {
+      EXPECT_TRUE(address.IsValid()) << c.text << ": " << address.Problem;
       EXPECT_EQ(address.Port, c.port) << c.text;
+      EXPECT_EQ(ConnectionParamsFromTexts(c.text, "u", "p", true).APIServerPort, c.port) << c.text;
     } else {
-      EXPECT_EQ(MessageOf([&] { ParseAPIServerAddress(c.text); }), c.error) << c.text;
-      EXPECT_EQ(MessageOf([&] { ConnectionParamsFromTexts(c.text, "u", "p", true); }), c.error) << c.text;
+      EXPECT_FALSE(address.IsValid()) << c.text;
+      EXPECT_EQ(address.Problem, portProblem) << c.text;
+      EXPECT_EQ(MessageOf([&] { ConnectionParamsFromTexts(c.text, "u", "p", true); }), portProblem) << c.text;
+      EXPECT_FALSE(IsConnectionComplete(c.text, "u", "p")) << c.text;
     }
   }
   EXPECT_EQ(FormatAPIServerAddress("server", 9943), "server");
@@ -245,7 +259,7 @@ TEST(ConnectionAddress, IsCompleteWithAnAddressAUserAndAPassword) {
   };
   const Case cases[] = {
       {"server", "clerk", "pw", true},      {"server:9944", "clerk", "pw", true},
-      {"server:", "clerk", "pw", true},     {"a:b:c", "clerk", "pw", false},
+      {"server:", "clerk", "pw", false},    {"a:b:c", "clerk", "pw", false},
       {"  ", "clerk", "pw", false},         {"server", " ", "pw", false},
       {"server", "clerk", "", false},       {"server", "clerk", " ", true},
   };

@@ -185,22 +185,57 @@ TEST_F(FrameTest, AStoredSizeThatCannotBeReadLeavesTheUsualSize) {
   }
 }
 
-TEST_F(FrameTest, AnAddressWithoutAPortNumberIsNotSavedAndEachChangeIsLogged) {
+// While the address does not read (a port missing, not a number or out of
+// range) the field says so and nothing is stored or logged as an error; the
+// next address that reads is stored at once.
+TEST_F(FrameTest, AnAddressThatDoesNotReadIsMarkedAndNotStoredUntilItReadsAgain) {
   auto frame = Open();
   auto address = Find<QLineEdit>(frame.get(), "APIServerEdit");
+  const QColor usualBase = address->palette().color(QPalette::Base);
+  const QString usualTip = address->toolTip();
   QTest::keyClicks(address, "host");
-  const size_t rowsBefore = Rows(*frame).size();
-  QTest::keyClicks(address, ":");  // "host:" has no port number
-  QTest::keyClicks(address, "x");  // nor has "host:x"
-  const std::vector<std::string> rows = Rows(*frame);
-  ASSERT_EQ(rows.size(), rowsBefore + 2);
-  EXPECT_EQ(rows[rowsBefore], "'' is not a valid integer value");
-  EXPECT_EQ(rows[rowsBefore + 1], "'x' is not a valid integer value");
   EXPECT_EQ(NewApplicationSettings()->GetAsString("TavloraConnection\\APIServerAddress"), "host");
-  QTest::keyClick(address, Qt::Key_Backspace);
-  QTest::keyClicks(address, "9950");
+  for (const char* text : {"host:", "host:x", "host:0", "host:65536"}) {
+    SCOPED_TRACE(text);
+    address->setText(text);
+    EXPECT_NE(address->palette().color(QPalette::Base), usualBase);
+    EXPECT_EQ(address->toolTip(), "The port after the colon must be a number from 1 to 65535");
+    EXPECT_EQ(address->accessibleDescription(), address->toolTip());
+    EXPECT_FALSE(frame->TavFrame()->IsComplete());
+    EXPECT_EQ(NewApplicationSettings()->GetAsString("TavloraConnection\\APIServerAddress"), "host");
+    EXPECT_EQ(NewApplicationSettings()->GetAsInteger("TavloraConnection\\APIServerPort"), 9943);
+  }
+  // A change elsewhere waits for the address too, and is stored with it.
+  QTest::keyClicks(Find<QLineEdit>(frame.get(), "UserNameEdit"), "clerk");
+  EXPECT_EQ(NewApplicationSettings()->GetAsString("TavloraConnection\\Username"), "");
+  address->setText("host:9950");
+  EXPECT_EQ(address->palette().color(QPalette::Base), usualBase);
+  EXPECT_EQ(address->toolTip(), usualTip);
+  EXPECT_TRUE(address->accessibleDescription().isEmpty());
   EXPECT_EQ(NewApplicationSettings()->GetAsInteger("TavloraConnection\\APIServerPort"), 9950);
-  EXPECT_TRUE(Errors().empty());  // logged, not shown in a box
+  EXPECT_EQ(NewApplicationSettings()->GetAsString("TavloraConnection\\Username"), "clerk");
+  TLogMessageModel& model = frame->LogView()->LoggerRichView()->Model();
+  model.ShowNewRows();
+  for (int row = 0; row < model.rowCount(); ++row)
+    EXPECT_NE(model.ItemAt(row).ImageIndex, 0) << model.CellText(row, 0);  // no error
+  EXPECT_TRUE(Errors().empty());
+}
+
+// A stored port the address cannot carry shows marked, and stays stored
+// until the operator gives one that reads.
+TEST_F(FrameTest, AStoredPortOutOfRangeIsMarkedWhenLoaded) {
+  {
+    IkwSettingsPtr settings = NewApplicationSettings();
+    settings->SetAsString("TavloraConnection\\APIServerAddress", "host");
+    settings->SetAsInteger("TavloraConnection\\APIServerPort", 70000);
+  }
+  auto frame = Open();
+  auto address = Find<QLineEdit>(frame.get(), "APIServerEdit");
+  EXPECT_EQ(address->text(), "host:70000");
+  EXPECT_EQ(address->toolTip(), "The port after the colon must be a number from 1 to 65535");
+  EXPECT_FALSE(frame->TavFrame()->IsComplete());
+  QTest::keyClicks(Find<QLineEdit>(frame.get(), "UserNameEdit"), "clerk");
+  EXPECT_EQ(NewApplicationSettings()->GetAsInteger("TavloraConnection\\APIServerPort"), 70000);
 }
 
 TEST_F(FrameTest, TheAddressHelpShowsItsText) {
@@ -223,6 +258,7 @@ TEST_F(FrameTest, ConnectionFrameReadsItsControlsByTheCoreRules) {
       {"server", "u", "p", true},     {" server:9944 ", "u", "p", true}, {"a:b:c", "u", "p", false},
       {"   ", "u", "p", false},       {"server", "  ", "p", false},      {"server", "u", "", false},
       {"server", "u", " ", true},  // a blank password is a password
+      {"server:", "u", "p", false},   {"server:0", "u", "p", false},
   };
   for (const Case& c : cases) {
     Find<QLineEdit>(&frame, "APIServerEdit")->setText(c.address);
@@ -274,8 +310,6 @@ TEST_F(FrameTest, TheConnectionPageWorksFromTheKeyboard) {
   address->setFocus();
   QTest::keyClicks(address, "server");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget()->objectName(), "SpeedButton1");
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget()->objectName(), "UserNameEdit");
   QTest::keyClicks(QApplication::focusWidget(), "clerk");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -286,6 +320,16 @@ TEST_F(FrameTest, TheConnectionPageWorksFromTheKeyboard) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
   EXPECT_TRUE(Find<QCheckBox>(frame.get(), "cbSavePassword")->isChecked());
   EXPECT_TRUE(frame->TavFrame()->IsComplete());
+  // The address help comes last in the frame, after the settings it helps
+  // with, and Shift+Tab goes back the same way.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "SpeedButton1");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_FALSE(frame->TavFrame()->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "SpeedButton1");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "cbSavePassword");
   // The labels' mnemonics reach their edits.
   QTest::keyClick(frame.get(), Qt::Key_U, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget()->objectName(), "UserNameEdit");
