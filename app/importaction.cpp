@@ -73,7 +73,8 @@ TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& sett
     KwAssert(!batches.empty(), "RunImportAction: no Aloha file loaded");
     const std::string code = batches.front().CompanyCode;
     if (!AlohaCompanyMatches(code, batch.CustomCoNbr, batch.CoName) &&
-        !GetDialogs().Confirm(DifferentCompanyQuestion(Trim(code), Trim(batch.CoName), Trim(batch.CustomCoNbr))))
+        !GetDialogs().Confirm(DifferentCompanyQuestion(Trim(code), Trim(batch.CoName), Trim(batch.CustomCoNbr)),
+                              TDefaultAnswer::No))
       throw EAbort();
     outcome = RunTimeclockImport(logger, batch, *data.GetConnection(), [&](TTimeClockImportData& importData) {
       importData = ConvertLoadedFiles(logger, data, batches, options, pages, progress);

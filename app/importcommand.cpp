@@ -83,7 +83,7 @@ bool Parse(const std::vector<std::string>& args, Arguments& a, std::string& erro
 class TCommandDialogs : public IDialogs {
  public:
   TCommandDialogs(bool yes, std::ostream& out, std::ostream& err) : yes_(yes), out_(out), err_(err) {}
-  bool Confirm(const std::string& text) override {
+  bool Confirm(const std::string& text, TDefaultAnswer = TDefaultAnswer::Yes) override {
     err_ << text << (yes_ ? " [Yes: --yes]\n" : " [No: answer with --yes to proceed]\n");
     if (!yes_) refused_ = text;
     return yes_;

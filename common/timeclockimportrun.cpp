@@ -19,7 +19,8 @@ TTimeClockImportOutcome ConvertAndImport(const TTavPayrollBatchDef& batch, ITavA
   if (!batch.HasChecks) throw Exception("This payroll batch doesn't have auto-created checks");
   if (batch.HasChecksWithEarnings &&
       !GetDialogs().Confirm(
-          "This payroll batch already has checks with earnings. You may be doing import second time. Continue?"))
+          "This payroll batch already has checks with earnings. You may be doing import second time. Continue?",
+          TDefaultAnswer::No))
     throw EAbort();
 
   TTimeClockImportData data;

@@ -29,7 +29,7 @@ std::shared_ptr<IDialogs> SetDialogs(std::shared_ptr<IDialogs> dialogs) {
   return previous;
 }
 
-bool THeadlessDialogs::Confirm(const std::string& text) {
+bool THeadlessDialogs::Confirm(const std::string& text, TDefaultAnswer) {
   std::cerr << text << " [answered No]\n";
   return false;
 }
@@ -38,8 +38,8 @@ void THeadlessDialogs::Information(const std::string& text) { std::cerr << text 
 
 void THeadlessDialogs::Error(const std::string& text) { std::cerr << "error: " << text << "\n"; }
 
-bool TScriptedDialogs::Confirm(const std::string& text) {
-  shown.push_back({Shown::Question, text});
+bool TScriptedDialogs::Confirm(const std::string& text, TDefaultAnswer defaultAnswer) {
+  shown.push_back({Shown::Question, text, defaultAnswer});
   if (answers.empty()) return false;
   const bool answer = answers.front();
   answers.pop_front();

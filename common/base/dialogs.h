@@ -11,11 +11,16 @@
 
 namespace tai {
 
+// The answer Enter gives to a question: No for a question whose Yes risks
+// payroll data (importing again, another company's files, removing work).
+enum class TDefaultAnswer { Yes, No };
+
 class IDialogs {
  public:
   virtual ~IDialogs() = default;
-  // A modal confirmation with Yes and No; true for Yes.
-  virtual bool Confirm(const std::string& text) = 0;
+  // A modal confirmation with Yes and No; true for Yes. The default answer
+  // is the one Enter gives.
+  virtual bool Confirm(const std::string& text, TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes) = 0;
   // A final report with OK.
   virtual void Information(const std::string& text) = 0;
   virtual void Error(const std::string& text) = 0;
@@ -34,7 +39,7 @@ std::shared_ptr<IDialogs> SetDialogs(std::shared_ptr<IDialogs> dialogs);
 // the operator's behalf); messages go to standard error.
 class THeadlessDialogs : public IDialogs {
  public:
-  bool Confirm(const std::string& text) override;
+  bool Confirm(const std::string& text, TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes) override;
   void Information(const std::string& text) override;
   void Error(const std::string& text) override;
 };
@@ -46,11 +51,12 @@ class TScriptedDialogs : public IDialogs {
   struct Shown {
     enum Kind { Question, Information, Error } kind;
     std::string text;
+    TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes;  // of a question
   };
   std::deque<bool> answers;  // next answers, Yes = true
   std::vector<Shown> shown;
 
-  bool Confirm(const std::string& text) override;
+  bool Confirm(const std::string& text, TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes) override;
   void Information(const std::string& text) override;
   void Error(const std::string& text) override;
 };

@@ -190,7 +190,7 @@ void TBinderFrm::RemoveMatch() {
 void TBinderFrm::RemoveAllMatches() {
   Form();
   UpdateActions();
-  if (!ui_->RemoveAllMatches->isEnabled() || !GetDialogs().Confirm("Remove all matches?")) return;
+  if (!ui_->RemoveAllMatches->isEnabled() || !GetDialogs().Confirm("Remove all matches?", TDefaultAnswer::No)) return;
   binder_->RemoveAllMatches();
   emit MatchesChanged();
 }

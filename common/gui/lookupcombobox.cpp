@@ -1,8 +1,11 @@
 #include "common/gui/lookupcombobox.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "common/gui/errorboundary.h"
 
@@ -19,8 +22,9 @@ TLookupComboBox::TLookupComboBox(QWidget* parent) : QComboBox(parent), model_(ne
     if (awaitingChoice_) {
       chosenRow_ = row;
     } else {
-      // Chosen from the keyboard without the list.
-      RunGuarded([&] { MoveDataSet(row); });
+      // Not a choice in the list (the closed box's own stepping): the box
+      // goes on showing the dataset's row.
+      ShowDataSetRow(model_->CurrentRow());
     }
   });
 }
@@ -108,6 +112,59 @@ void TLookupComboBox::hidePopup() {
   chosenRow_ = -1;
   QTimer::singleShot(0, this, [this] { RunGuarded([this] { FinishDropDown(); }); });
 }
+
+// Over the closed box: Up and Down open the list at the current entry; the
+// other moving keys are left to the parent; a typed character opens the
+// list and finds the entry that starts with what is typed (the list takes
+// the following characters itself). Nothing is chosen before Enter or a
+// click in the list.
+void TLookupComboBox::keyPressEvent(QKeyEvent* event) {
+  // The open list takes the keys (it has the focus; a key that still
+  // reaches the box goes on to it).
+  if (droppedDown_ && list_) {
+    QCoreApplication::sendEvent(list_, event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      showPopup();
+      return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      event->ignore();
+      return;
+    default:
+      break;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace()) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+      event->ignore();
+      return;
+    }
+    if (count() == 0) return;
+    showPopup();
+    if (!droppedDown_) return;
+    // A new search: what was typed in the list before does not count.
+    QTableView* list = ListView();
+    const QModelIndex current = list->currentIndex();
+    following_ = true;
+    list->keyboardSearch(QString());
+    list->setCurrentIndex(current);
+    following_ = false;
+    list->keyboardSearch(text);
+    return;
+  }
+  QComboBox::keyPressEvent(event);
+}
+
+// The wheel over the closed box scrolls the page it is on.
+void TLookupComboBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void TLookupComboBox::FinishDropDown() {
   const int chosen = chosenRow_;

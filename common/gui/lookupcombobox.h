@@ -4,6 +4,9 @@
 // While the list is open, moving through it moves the dataset too, between
 // OnDropDown and OnCloseUp; closing the list without choosing returns the
 // dataset to the row it had before.
+// Only a choice in the open list (Enter or a click) moves the dataset: over
+// the closed box the arrow keys open the list, typing opens it and finds
+// the entry typed, and the wheel is left to the box's parent.
 #pragma once
 
 #include <functional>
@@ -41,6 +44,10 @@ class TLookupComboBox : public QComboBox {
 
   void showPopup() override;
   void hidePopup() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void ShowDataSetRow(int row);

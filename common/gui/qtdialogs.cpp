@@ -25,8 +25,10 @@ QMessageBox::StandardButton Show(QMessageBox::Icon icon, const std::string& text
 
 }  // namespace
 
-bool TQtDialogs::Confirm(const std::string& text) {
-  return Show(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+bool TQtDialogs::Confirm(const std::string& text, TDefaultAnswer defaultAnswer) {
+  const QMessageBox::StandardButton defaultButton =
+      defaultAnswer == TDefaultAnswer::No ? QMessageBox::No : QMessageBox::Yes;
+  return Show(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, defaultButton) == QMessageBox::Yes;
 }
 
 void TQtDialogs::Information(const std::string& text) {

@@ -8,7 +8,7 @@ namespace tai {
 
 class TQtDialogs : public IDialogs {
  public:
-  bool Confirm(const std::string& text) override;
+  bool Confirm(const std::string& text, TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes) override;
   void Information(const std::string& text) override;
   void Error(const std::string& text) override;
 };

@@ -61,6 +61,9 @@ TReDBGrid::TReDBGrid(QWidget* parent)
   setWordWrap(true);
   setTextElideMode(Qt::ElideRight);
   setCornerButtonEnabled(false);
+  // Tab is the grid's own (focusNextPrevChild): a table view's Tab would
+  // wrap to the next row and so move the dataset.
+  setTabKeyNavigation(false);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -309,6 +312,27 @@ void TReDBGrid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTableView::keyPressEvent(event);
+}
+
+// Tab and Shift+Tab: to the next or previous shown column of the same row
+// when the grid moves between columns and the row has one, else to the next
+// or previous control. The current row stays as it is.
+bool TReDBGrid::focusNextPrevChild(bool next) {
+  const QModelIndex current = currentIndex();
+  if (tabMovesBetweenColumns_ && current.isValid()) {
+    const std::vector<int> columns = ShownColumns();
+    const auto at = std::find(columns.begin(), columns.end(), current.column());
+    if (at != columns.end()) {
+      const bool atEnd = next ? at + 1 == columns.end() : at == columns.begin();
+      if (!atEnd) {
+        const QModelIndex target = model_->index(current.row(), next ? *(at + 1) : *(at - 1));
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+        scrollTo(target);
+        return true;
+      }
+    }
+  }
+  return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void TReDBGrid::updateGeometries() {

@@ -5,7 +5,10 @@
 // (Ctrl+F), filters the rows through the filter dialog (Ctrl+R or the
 // filter button in the indicator column's title cell) and copies the current
 // cell (Ctrl+C) or every row in view (Ctrl+Shift+C), also from its context
-// menu.
+// menu. Tab and Shift+Tab never change the current row: they go on to the
+// next or previous control, or, with TabMovesBetweenColumns, to the next or
+// previous column of the same row and on to the next control from the row's
+// ends.
 #pragma once
 
 #include <functional>
@@ -39,6 +42,10 @@ class TReDBGrid : public QTableView {
   // The filter button and Ctrl+R.
   bool FilterDlg() const { return filterDlg_; }
   void SetFilterDlg(bool filterDlg);
+  // Tab and Shift+Tab move between the columns of the current row before
+  // they leave the grid (off: they leave it at once).
+  bool TabMovesBetweenColumns() const { return tabMovesBetweenColumns_; }
+  void SetTabMovesBetweenColumns(bool moves) { tabMovesBetweenColumns_ = moves; }
   // May replace the field a title click sorts by.
   std::function<void(std::string& fieldName)> OnGetSortField;
 
@@ -83,6 +90,7 @@ class TReDBGrid : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   bool viewportEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void updateGeometries() override;
@@ -105,6 +113,7 @@ class TReDBGrid : public QTableView {
   QAction* copyAllRowsAction_;
   bool sorting_ = true;
   bool filterDlg_ = true;
+  bool tabMovesBetweenColumns_ = false;
   bool following_ = false;
   bool followPending_ = false;
   std::vector<TGridColumn> shownColumns_;

@@ -28,6 +28,9 @@ void TTavloraDsFrm::CreateUi() {
   if (isVisible()) resize(shownSize);
   ui_->Panel1->setText(title_);
   ui_->dgGrid->setAccessibleName(title_);
+  // Tab goes from column to column, and on to the next control from the
+  // row's ends, never to another payroll or batch.
+  ui_->dgGrid->SetTabMovesBetweenColumns(true);
   if (!columnLines_.empty()) ui_->dgGrid->SetColumnLines(columnLines_);
   ui_->dgGrid->SetDataSource(&ds_);
   SetControlEnabled(ui_->dgGrid, enabled_);

@@ -49,8 +49,8 @@ struct TSeen {
 class TSeenDialogs : public IDialogs {
  public:
   explicit TSeenDialogs(TSeen& seen) : seen_(seen) {}
-  bool Confirm(const std::string& text) override {
-    seen_.events.push_back("question: " + text);
+  bool Confirm(const std::string& text, TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes) override {
+    seen_.events.push_back((defaultAnswer == TDefaultAnswer::No ? "question, Enter answers No: " : "question: ") + text);
     const bool answer = !seen_.answers.empty() && seen_.answers.front();
     if (!seen_.answers.empty()) seen_.answers.pop_front();
     return answer;
@@ -276,7 +276,8 @@ TEST_F(TimeclockImportRunTest, TheBatchIsCheckedBeforeAnythingIsConvertedOrSent)
 
   // A second import is asked for; No stops silently.
   const std::string question =
-      "question: This payroll batch already has checks with earnings. You may be doing import second time. Continue?";
+      "question, Enter answers No: This payroll batch already has checks with earnings. You may be doing import second "
+      "time. Continue?";
   batch.HasChecks = true;
   seen.events.clear();
   seen.answers = {false};

@@ -10,6 +10,7 @@
 #include "common/binder/bindings.h"
 #include "common/binder/textautomapper.h"
 #include "common/gui/binderfrm.h"
+#include "common/gui/qtdialogs.h"
 #include "common/gui/redbgrid.h"
 #include "tests/common/binder/binderfixture.h"
 #include "tests/common/gui/guifixture.h"
@@ -120,6 +121,7 @@ TEST_F(BinderViewTest, RemoveTakesTheChosenMatchAndRemoveAllAsksFirst) {
   ASSERT_EQ(dialogs.dialogs->shown.size(), 1u);
   EXPECT_EQ(dialogs.dialogs->shown[0].kind, TScriptedDialogs::Shown::Question);
   EXPECT_EQ(dialogs.dialogs->shown[0].text, "Remove all matches?");
+  EXPECT_EQ(dialogs.dialogs->shown[0].defaultAnswer, TDefaultAnswer::No);
   EXPECT_EQ(Rows(frame.MatchGrid()), 2);  // No changes nothing
 
   dialogs.dialogs->answers = {true};
@@ -142,6 +144,52 @@ TEST_F(BinderViewTest, TheActionsWorkFromTheKeyboard) {
   dialogs.dialogs->answers = {true};
   QTest::keyClick(frame.LeftGrid(), Qt::Key_L, Qt::AltModifier);
   EXPECT_EQ(Rows(frame.MatchGrid()), 0);
+}
+
+TEST_F(BinderViewTest, TabGoesFromTheLeftGridToTheRightGridAndOnToAddWithoutMovingARow) {
+  Bind();
+  QApplication::setActiveWindow(&frame);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  ClickRow(frame.RightGrid(), 2);  // E3
+  ClickRow(frame.LeftGrid(), 1);   // Overtime Hours
+  ASSERT_EQ(QApplication::focusWidget(), frame.LeftGrid());
+  TDataSet& left = frame.GetBinder()->GetLeftTable();
+  TDataSet& right = frame.GetBinder()->GetRightTable();
+  QTest::keyClick(frame.LeftGrid(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), frame.RightGrid());
+  QTest::keyClick(frame.RightGrid(), Qt::Key_Tab);  // the right grid has two columns; Tab leaves it all the same
+  EXPECT_EQ(QApplication::focusWidget(), frame.findChild<QToolButton*>("btnAdd"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), frame.LeftGrid());
+  Settle();
+  EXPECT_EQ(left.FieldByName("DESCRIPTION").AsString(), "Overtime Hours");
+  EXPECT_EQ(frame.LeftGrid()->currentIndex().row(), 1);
+  EXPECT_EQ(right.FieldByName("CUSTOM_E_D_CODE_NUMBER").AsString(), "E3");
+  // Tab, Tab and Space: Add pairs the two rows chosen.
+  QTest::keyClick(frame.LeftGrid(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  ASSERT_EQ(Rows(frame.MatchGrid()), 1);
+  EXPECT_EQ(Cell(frame.MatchGrid(), 0, 0), "Overtime Hours");
+  EXPECT_EQ(Cell(frame.MatchGrid(), 0, 1), "E3");
+}
+
+TEST_F(BinderViewTest, EnterOnTheRemoveAllQuestionAnswersNo) {
+  Bind();
+  for (int i = 0; i < 2; ++i) {
+    ClickRow(frame.LeftGrid(), 0);
+    Click("btnAdd");
+  }
+  ASSERT_EQ(Rows(frame.MatchGrid()), 2);
+  std::shared_ptr<IDialogs> scripted = SetDialogs(std::make_shared<TQtDialogs>());
+  test::EnterOnMessageBoxes enter;
+  Click("btnRemoveAll");
+  SetDialogs(scripted);
+  ASSERT_EQ(enter.answered.size(), 1u);
+  EXPECT_EQ(enter.answered[0].text, "Remove all matches?");
+  EXPECT_EQ(enter.answered[0].button, QMessageBox::No);
+  EXPECT_EQ(Rows(frame.MatchGrid()), 2);
 }
 
 TEST_F(BinderViewTest, StoredMatchesShowAndEveryMatchedLeftRowHidesTheLeftGrid) {

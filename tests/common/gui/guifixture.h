@@ -10,7 +10,9 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +60,33 @@ inline int ExpectEveryControlNamed(QWidget* window) {
   }
   return controls;
 }
+
+// Presses Enter on every message box the program shows while this lives,
+// as an operator does: on the control that has the focus in the box. Keeps
+// each box's text and the button Enter pressed.
+class EnterOnMessageBoxes {
+ public:
+  struct Answered {
+    std::string text;
+    QMessageBox::StandardButton button;
+  };
+
+  EnterOnMessageBoxes() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { PressEnter(); });
+    timer_.start(10);
+  }
+  std::vector<Answered> answered;
+
+ private:
+  void PressEnter() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box->property("enterPressed").toBool()) return;
+    box->setProperty("enterPressed", true);
+    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    answered.push_back({box->text().toStdString(), box->standardButton(box->clickedButton())});
+  }
+  QTimer timer_;
+};
 
 class GuiFixture : public ::testing::Test {
  public:

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTableView>
+#include <QWheelEvent>
 
 #include "common/gui/lookupcombobox.h"
 #include "common/gui/redbgrid.h"
@@ -169,6 +170,111 @@ TEST_F(SelectorTest, ChoosingAnotherCompanyOfTheClientRefreshesTheGridsWithoutAS
   QTest::qWait(0);
   EXPECT_EQ(cache->GetCompany().CoName, "Heron Grill Downtown");
   EXPECT_EQ(GridRows(batches.PayrollFrame()), 1);
+  EXPECT_EQ(ServerCalls(), 0);
+}
+
+TEST_F(SelectorTest, OverTheClosedClientListTheWheelAndTheMovingKeysChangeNothing) {
+  Connect();
+  QApplication::setActiveWindow(&selector);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&selector));
+  TLookupComboBox* clients = selector.ClientBox();
+  clients->setFocus();
+  const QPoint middle = clients->rect().center();
+  for (int delta : {-120, -120, -120, 120}) {
+    QWheelEvent wheel(middle, clients->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(clients, &wheel);
+    EXPECT_FALSE(wheel.isAccepted());  // the page under the list may scroll
+  }
+  for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_Left}) {
+    QTest::keyClick(clients, key);
+    EXPECT_FALSE(clients->IsDroppedDown()) << key;
+  }
+  // Down opens the list on the current client; Escape closes it.
+  QTest::keyClick(clients, Qt::Key_Down);
+  ASSERT_TRUE(clients->IsDroppedDown());
+  EXPECT_EQ(clients->ListView()->currentIndex().row(), 0);
+  QTest::keyClick(clients->ListView(), Qt::Key_Escape);
+  QTest::qWait(0);
+  EXPECT_EQ(Shown(clients), "Heron Restaurant Group");
+  EXPECT_EQ(cache->GetCompany().CoName, "Heron Grill");
+  EXPECT_EQ(cache->FetchedClients().size(), 1u);
+  EXPECT_EQ(ServerCalls(), 0);
+}
+
+TEST_F(SelectorTest, TypingOpensTheClientListAtTheClientTypedAndOnlyEnterChoosesIt) {
+  Connect();
+  QApplication::setActiveWindow(&selector);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&selector));
+  TLookupComboBox* clients = selector.ClientBox();
+  clients->setFocus();
+  QTest::keyClick(clients, Qt::Key_B);
+  ASSERT_TRUE(clients->IsDroppedDown());
+  QTest::keyClick(clients->ListView(), Qt::Key_A);
+  EXPECT_EQ(clients->ListView()->currentIndex().data().toString(), "Bayside Catering");
+  EXPECT_EQ(ServerCalls(), 0);
+  QTest::keyClick(clients->ListView(), Qt::Key_Escape);
+  QTest::qWait(0);
+  EXPECT_EQ(cache->GetCompany().CoName, "Heron Grill");
+  EXPECT_EQ(ServerCalls(), 0);
+
+  QTest::keyClick(clients, Qt::Key_B);
+  ASSERT_TRUE(clients->IsDroppedDown());
+  QTest::keyClick(clients->ListView(), Qt::Key_Return);
+  QTest::qWait(0);
+  EXPECT_FALSE(clients->IsDroppedDown());
+  EXPECT_EQ(Shown(clients), "Bayside Catering");
+  EXPECT_EQ(cache->GetCompany().CoName, "Bayside Catering");
+  EXPECT_GT(ServerCalls(), 0);  // the new client's data
+}
+
+TEST_F(SelectorTest, TabMovesAlongTheRowOfAPayrollOrBatchAndLeavesTheGridAtItsEnds) {
+  Connect();
+  QApplication::setActiveWindow(&batches);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&batches));
+  TReDBGrid* payrolls = batches.PayrollFrame()->Grid();
+  TReDBGrid* batchGrid = batches.BatchFrame()->Grid();
+  // The first of two batches of a payroll that is not the last.
+  int payrollRow = -1;
+  for (int row = 0; row < GridRows(batches.PayrollFrame()); ++row)
+    if (payrolls->model()->index(row, 4).data().toInt() == 1) payrollRow = row;
+  ASSERT_GE(payrollRow, 0);
+  ASSERT_LT(payrollRow, GridRows(batches.PayrollFrame()) - 1);
+  test::ClickRow(payrolls, payrollRow);
+  test::Settle();
+  ASSERT_EQ(GridRows(batches.BatchFrame()), 2);
+  test::ClickRow(batchGrid, 0);
+  const int batch = cache->GetBatch().PrBatchNbr;
+  auto unchanged = [&] {
+    EXPECT_EQ(cache->GetPayroll().PrNbr, 1);
+    EXPECT_EQ(cache->GetBatch().PrBatchNbr, batch);
+  };
+
+  test::ClickRow(payrolls, payrollRow);
+  ASSERT_EQ(QApplication::focusWidget(), payrolls);
+  for (int column = 1; column < 5; ++column) {
+    QTest::keyClick(payrolls, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), payrolls);
+    EXPECT_EQ(payrolls->currentIndex().row(), payrollRow);
+    EXPECT_EQ(payrolls->currentIndex().column(), column);
+  }
+  QTest::keyClick(payrolls, Qt::Key_Tab);  // from the last column on to the batches
+  EXPECT_EQ(QApplication::focusWidget(), batchGrid);
+  unchanged();
+  test::Settle();
+  QTest::keyClick(batchGrid, Qt::Key_Tab);
+  QTest::keyClick(batchGrid, Qt::Key_Tab);
+  EXPECT_EQ(batchGrid->currentIndex().column(), 2);
+  QTest::keyClick(batchGrid, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(batchGrid->currentIndex().column(), 1);
+  QTest::keyClick(batchGrid, Qt::Key_Tab, Qt::ShiftModifier);
+  QTest::keyClick(batchGrid, Qt::Key_Tab, Qt::ShiftModifier);  // from the first column back to the payrolls
+  EXPECT_EQ(QApplication::focusWidget(), payrolls);
+  EXPECT_EQ(batchGrid->currentIndex().row(), 0);
+  unchanged();
+  // The arrow keys still move between rows.
+  QTest::keyClick(payrolls, Qt::Key_Down);
+  EXPECT_NE(cache->GetPayroll().PrNbr, 1);
   EXPECT_EQ(ServerCalls(), 0);
 }
 
