@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "common/gui/commonloggerviewframe.h"
 #include "common/gui/loggerrichviewframe.h"
 #include "common/gui/logmessagemodel.h"
+#include "common/gui/qtdialogs.h"
 #include "common/gui/lookupcombobox.h"
 #include "common/gui/tavapiconnectionparamfrm.h"
 #include "common/gui/tavloracompanyselectorfrm.h"
@@ -621,6 +623,75 @@ TEST_F(MainFmImportTest, AutoMapFromTheKeyboardMapsTheEDCodesAndTheLogListsEachM
   window = Open();
   GetTavloraData(*window);
   EXPECT_EQ(window->EDCodeFrame()->BinderFrm1()->MatchGrid()->model()->rowCount(), 6);
+}
+
+// Over the closed client and company lists the wheel and the moving keys
+// change no company and ask the server nothing; choosing an entry in the
+// open list with Enter changes the company.
+TEST_F(MainFmImportTest, TheWheelAndTheArrowKeysOverTheClosedListsChangeNoCompanyUntilEnterChoosesOne) {
+  auto window = OpenConnected();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  TLookupComboBox* clients = window->CompanyFrame()->ClientBox();
+  TLookupComboBox* companies = window->CompanyFrame()->CompanyBox();
+  Settle();
+  server.Reset();
+  for (TLookupComboBox* box : {clients, companies}) {
+    box->setFocus();
+    const QPoint middle = box->rect().center();
+    for (int delta : {-120, -120, 120, -120}) {
+      QWheelEvent wheel(middle, box->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(box, &wheel);
+    }
+    for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_Right, Qt::Key_Home, Qt::Key_Left, Qt::Key_PageUp})
+      QTest::keyClick(box, key);
+    QTest::keyClick(box, Qt::Key_Down);  // opens the list on the current entry
+    ASSERT_TRUE(box->IsDroppedDown());
+    QTest::keyClick(box->ListView(), Qt::Key_Escape);
+    Settle();
+  }
+  EXPECT_EQ(clients->currentText(), "Heron Restaurant Group");
+  EXPECT_EQ(companies->currentText(), "Heron Grill");
+  EXPECT_EQ(window->Cache().GetCompany().CoName, "Heron Grill");
+  EXPECT_EQ(server.CalledMethods(), std::vector<std::string>{});
+  EXPECT_TRUE(Errors().empty());
+
+  clients->setFocus();
+  QTest::keyClick(clients, Qt::Key_Down);
+  ASSERT_TRUE(clients->IsDroppedDown());
+  QTest::keyClick(clients->ListView(), Qt::Key_Down);
+  QTest::keyClick(clients->ListView(), Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(window->Cache().GetCompany().CoName, "Bayside Catering");
+  EXPECT_FALSE(server.CalledMethods().empty());  // the new client's data
+}
+
+// Enter on each of the import's questions, in the real message box, answers
+// No: nothing is sent.
+TEST_F(MainFmImportTest, EnterOnTheImportsQuestionsAnswersNo) {
+  auto window = OpenConnected();
+  SetDialogs(std::make_shared<TQtDialogs>());
+  test::EnterOnMessageBoxes enter;
+  // Another Aloha company's file.
+  OpenFiles(*window, {Sample("extpay.202")});
+  ShowPage(*window, window->EDCodeFrame());
+  AddMatch(*window->EDCodeFrame(), "Regular Hours", "E01");
+  ChooseBatch(*window, 1, 2);
+  PressImport(*window);
+  // A batch that already has earnings.
+  OpenFiles(*window, {Sample("extpay.101")});
+  ChooseBatch(*window, 2, 3);
+  PressImport(*window);
+  SetDialogs(dialogs);
+  ASSERT_EQ(enter.answered.size(), 2u);
+  EXPECT_EQ(enter.answered[0].text,
+            "You are about to import timeclock information from \"202\" company into \"Heron Grill\" (101) company. "
+            "Do you want to proceed?");
+  EXPECT_EQ(enter.answered[1].text,
+            "This payroll batch already has checks with earnings. You may be doing import second time. Continue?");
+  for (const auto& answered : enter.answered) EXPECT_EQ(answered.button, QMessageBox::No);
+  EXPECT_EQ(server.Imports()->Count(), 0);
 }
 
 }  // namespace
