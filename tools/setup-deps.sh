@@ -9,6 +9,8 @@ packages=(
   python3 openssl ca-certificates
   libcurl4-openssl-dev libxml2-dev libssl-dev qt6-base-dev
   7zip xdg-utils fonts-dejavu-core
+  # a private X server and xprop, for the test that reads the titles the desktop shows
+  xvfb x11-utils
   # the Debian package (cpack runs dpkg-shlibdeps and file) and the desktop entry's check
   dpkg-dev file desktop-file-utils
 )

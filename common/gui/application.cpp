@@ -3,15 +3,17 @@
 #include <cstdlib>
 #include <memory>
 
-#include "common/base/appinfo.h"
 #include "common/base/waitindicator.h"
 #include "common/gui/errorboundary.h"
 #include "common/gui/qtscreencursor.h"
 
 namespace tai {
 
+// No application display name: Qt's X11 platform would append it, after a
+// dash, to the title of every window it gives the X server, and the desktop
+// must show the captions as they are. Every window and message box sets its
+// own title.
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
   SetScreenCursor(std::make_shared<TQtScreenCursor>());
 }
 

@@ -1,6 +1,7 @@
-// The application object of the window program: the application title, the
-// Qt screen cursor behind the wait indicators, and the last line of the
-// error boundary (see errorboundary.h).
+// The application object of the window program: the Qt screen cursor
+// behind the wait indicators and the last line of the error boundary (see
+// errorboundary.h). It sets no display name, so that the titles the desktop
+// shows are the windows' own.
 #pragma once
 
 #include <QApplication>
