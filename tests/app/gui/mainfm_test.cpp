@@ -1,5 +1,10 @@
 // The program's window offscreen: its log view and its start page.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <QAbstractScrollArea>
+#include <QLineEdit>
 #include <QAccessible>
 #include <QAction>
 #include <QDragEnterEvent>
@@ -83,6 +88,42 @@ TEST_F(MainFmTest, WithCompleteConnectionSettingsItOpensOnTheWorkPage) {
   SaveCompleteConnectionSettings();
   auto window = Open();
   EXPECT_EQ(window->PageControl()->currentWidget()->objectName(), "TabSheet2");
+}
+
+// An operator types an address with its port key by key: every address
+// that reads is stored at once, "127.0.0.1:" (no port yet) is not, and
+// nothing is logged as an error on the way.
+TEST_F(MainFmTest, AnAddressTypedKeyByKeyIsStoredWheneverItReadsAndNothingIsLoggedAsAnError) {
+  auto window = Open();
+  auto address = Find<QLineEdit>(window.get(), "APIServerEdit");
+  address->setFocus();
+  const std::string typed = "127.0.0.1:5";
+  for (size_t i = 0; i < typed.size(); ++i) {
+    QTest::keyClick(address, typed[i]);
+    const std::string text = typed.substr(0, i + 1);
+    SCOPED_TRACE(text);
+    ASSERT_EQ(address->text().toStdString(), text);
+    // What the store holds: the text itself while it has no colon, still
+    // "127.0.0.1" on the default port at the colon, then the port.
+    const bool atColon = text == "127.0.0.1:";
+    const bool withPort = text == "127.0.0.1:5";
+    IkwSettingsPtr settings = NewApplicationSettings();
+    EXPECT_EQ(settings->GetAsString("TavloraConnection\\APIServerAddress"),
+              atColon || withPort ? "127.0.0.1" : text);
+    EXPECT_EQ(settings->GetAsInteger("TavloraConnection\\APIServerPort"), withPort ? 5 : 9943);
+    EXPECT_EQ(address->toolTip().startsWith("The port after the colon"), atColon);
+  }
+  TLogMessageModel& model = window->LogView()->LoggerRichView()->Model();
+  model.ShowNewRows();
+  for (int row = 0; row < model.rowCount(); ++row)
+    EXPECT_NE(model.ItemAt(row).ImageIndex, 0) << model.CellText(row, 0);  // no error
+  window->LogView()->Keeper().StopUserLogFile();
+  ASSERT_TRUE(std::filesystem::exists(dir / "logs/user.log"));
+  std::ifstream userLog(dir / "logs/user.log");
+  const std::string userLogText((std::istreambuf_iterator<char>(userLog)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(userLogText.find("not a valid"), std::string::npos) << userLogText;
+  EXPECT_EQ(userLogText.find("xception"), std::string::npos) << userLogText;
+  EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(MainFmTest, EveryControlOfEveryPageHasAnAccessibleName) {
