@@ -9,6 +9,7 @@ TCommonLoggerViewFrame::TCommonLoggerViewFrame(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TCommonLoggerViewFrame>()) {
   ui_->setupUi(this);
   keeper_ = std::make_unique<TCommonLoggerKeeper>(ui_->LoggerRichView->EventSink());
+  ui_->LoggerRichView->LogFileName = [this] { return keeper_ ? keeper_->UserLogFileName() : std::string(); };
 }
 
 // The keeper goes before the list it reports to.

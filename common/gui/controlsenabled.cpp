@@ -27,18 +27,24 @@ ColourKind ColourKindOf(const QWidget* control) {
   return ColourKind::None;
 }
 
-void SetColour(QWidget* control, ColourKind kind, bool enabled) {
+// Both colours go into the palette, the enabled one in its active and
+// inactive groups and the parent's in its disabled group, so that the
+// palette stays the same while the control is enabled and disabled again:
+// the style keeps the pictures it draws a control with under the palette's
+// identity, and a new palette at each switch would leave new pictures behind
+// every time.
+void SetColour(QWidget* control, ColourKind kind) {
   const QPalette::ColorRole role = kind == ColourKind::Field ? QPalette::Base : QPalette::Window;
-  QColor colour;
-  if (enabled) {
-    colour = QApplication::palette().color(kind == ColourKind::Field ? QPalette::Base : QPalette::Button);
-  } else {
-    const QWidget* parent = control->parentWidget();
-    colour = (parent ? parent->palette() : QApplication::palette()).color(QPalette::Window);
-  }
+  const QColor enabledColour =
+      QApplication::palette().color(kind == ColourKind::Field ? QPalette::Base : QPalette::Button);
+  const QWidget* parent = control->parentWidget();
+  const QColor disabledColour =
+      (parent ? parent->palette() : QApplication::palette()).color(QPalette::Active, QPalette::Window);
   QPalette palette = control->palette();
-  palette.setColor(role, colour);
-  control->setPalette(palette);
+  palette.setColor(QPalette::Active, role, enabledColour);
+  palette.setColor(QPalette::Inactive, role, enabledColour);
+  palette.setColor(QPalette::Disabled, role, disabledColour);
+  if (palette != control->palette()) control->setPalette(palette);
 }
 
 void VisitChildrenFirst(QWidget* widget, bool enabled) {
@@ -53,7 +59,7 @@ void SetControlEnabled(QWidget* control, bool enabled) {
   if (control->metaObject()->indexOfProperty("readOnly") >= 0) control->setProperty("readOnly", !enabled);
   control->setEnabled(enabled);
   const ColourKind kind = ColourKindOf(control);
-  if (kind != ColourKind::None) SetColour(control, kind, enabled);
+  if (kind != ColourKind::None) SetColour(control, kind);
 }
 
 void SetControlsEnabled(QWidget* root, bool enabled) {

@@ -43,6 +43,28 @@ TLoggerRichViewFrame::TLoggerRichViewFrame(QWidget* parent)
     : QWidget(parent), model_(new TLogMessageModel(this)), sink_(std::make_shared<TSink>(this)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   sinceShown_.start();
+  model_->SetNoteMaker([this](TLogListItem& item, TLogState& state, const TLogState& live) {
+    MakeNote(item, state, live);
+  });
+}
+
+// The first row once older messages have left the list: an event in the
+// root block, filled as every row is.
+void TLoggerRichViewFrame::MakeNote(TLogListItem& item, TLogState& state, const TLogState& live) {
+  TLogBlock root;
+  if (!live.Blocks.empty()) {
+    root.Name = live.Blocks.front().Name;
+    root.Context = live.Blocks.front().Context;
+  }
+  root.Messages.push_back(OlderMessagesNote(LogFileName ? LogFileName() : std::string(), model_->MemoryBudget()));
+  state.Blocks.push_back(std::move(root));
+  item.ImageIndex = LogImageIndex(TLogMessageKind::lmEvent);
+  try {
+    if (OnFillItem) OnFillItem(*this, item, state);
+  } catch (...) {
+    // the row shows what was filled; the message that caused the drop is
+    // logged on regardless
+  }
 }
 
 // The list and the panes are made when they are first needed (the frame is

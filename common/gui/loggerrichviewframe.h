@@ -35,6 +35,10 @@ class TLoggerRichViewFrame : public QWidget {
   using TFillItemEvent = std::function<void(TLoggerRichViewFrame& sender, TLogListItem& item, const TLogState& state)>;
   TFillItemEvent OnFillItem;
 
+  // The log file that keeps every message, named by the first row once
+  // older messages have left the list (none: no log file is written).
+  std::function<std::string()> LogFileName;
+
   // The sink the logger keeper attaches; it reaches the frame while the
   // frame lives.
   ILoggerEventSinkPtr EventSink() const;
@@ -60,6 +64,7 @@ class TLoggerRichViewFrame : public QWidget {
   void ShowSelected();
   void ShowNewRows();
   void RowsShown();
+  void MakeNote(TLogListItem& item, TLogState& state, const TLogState& live);
 
   std::unique_ptr<Ui::TLoggerRichViewFrame> ui_;
   TLogMessageModel* model_;

@@ -1,5 +1,7 @@
 #include "common/gui/logmessagemodel.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QStyle>
 #include <QTimer>
@@ -42,12 +44,79 @@ void TLogMessageModel::SetColumns(const QStringList& titles, int imageColumn) {
   endResetModel();
 }
 
+void TLogMessageModel::SetMemoryBudget(size_t bytes) { budget_ = bytes; }
+
+// What a row holds, roughly: its texts, and the blocks its snapshot does not
+// share with the row before.
+size_t TLogMessageModel::CostOf(const Row& row) const {
+  size_t cost = sizeof(Row) + row.snapshot.Message.Text.size() + row.snapshot.Message.Details.size();
+  for (const std::string& cell : row.item.Cells) cost += sizeof(cell) + cell.size();
+  const TLogSnapshot::TBlocks* previous = rows_.empty() ? nullptr : rows_.back().snapshot.Blocks.get();
+  const TLogSnapshot::TBlocks* blocks = row.snapshot.Blocks.get();
+  if (!blocks || blocks == previous) return cost;
+  cost += sizeof(*blocks) + blocks->size() * sizeof(blocks->front());
+  for (size_t i = 0; i < blocks->size(); ++i) {
+    if (previous && i < previous->size() && (*previous)[i] == (*blocks)[i]) continue;
+    const TLogBlock& block = *(*blocks)[i];
+    cost += sizeof(block) + block.Name.size();
+    for (const TLogBlockContextItem& item : block.Context) cost += sizeof(item) + item.Tag.size() + item.Value.size();
+  }
+  return cost;
+}
+
 void TLogMessageModel::Append(TLogListItem item, const TLogState& state) {
-  rows_.push_back(Row{std::move(item), snapshots_.Take(state)});
+  Row row{std::move(item), snapshots_.Take(state)};
+  row.cost = CostOf(row);
+  used_ += row.cost;
+  rows_.push_back(std::move(row));
+  if (used_ > budget_) DropOldest(state);
   if (!showPending_) {
     showPending_ = true;
     QTimer::singleShot(0, this, [this] { ShowNewRows(); });
   }
+}
+
+// Drops the oldest messages down to three quarters of the budget, so that a
+// long run of messages drops rows now and then, not one by one; the newest
+// message always stays. The views hear of the rows they knew of leaving.
+void TLogMessageModel::DropOldest(const TLogState& live) {
+  const size_t first = hasNote_ ? 1 : 0;
+  const size_t target = budget_ - budget_ / 4;
+  size_t count = 0;
+  size_t freed = 0;
+  while (used_ - freed > target && rows_.size() - first - count > 1) freed += rows_[first + count++].cost;
+  if (count == 0) return;
+  const int known = std::clamp(shownRows_ - static_cast<int>(first), 0, static_cast<int>(count));
+  if (known > 0) beginRemoveRows({}, static_cast<int>(first), static_cast<int>(first) + known - 1);
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(first),
+              rows_.begin() + static_cast<std::ptrdiff_t>(first + count));
+  used_ -= freed;
+  dropped_ += count;
+  if (known > 0) {
+    shownRows_ -= known;
+    endRemoveRows();
+  }
+  if (!hasNote_) AddNote(live);
+}
+
+// The first row, which says that older messages have left the list.
+void TLogMessageModel::AddNote(const TLogState& live) {
+  Row note;
+  note.item.ImageIndex = 2;
+  TLogState state;
+  if (noteMaker_) {
+    noteMaker_(note.item, state, live);
+  } else {
+    state.Blocks.emplace_back();
+    state.Blocks.back().Messages.push_back(OlderMessagesNote("", budget_));
+  }
+  TLogSnapshotTaker taker;  // the note shares nothing with the messages' rows
+  note.snapshot = taker.Take(state);
+  beginInsertRows({}, 0, 0);
+  rows_.push_front(std::move(note));
+  hasNote_ = true;
+  ++shownRows_;
+  endInsertRows();
 }
 
 void TLogMessageModel::ShowNewRows() {

@@ -30,8 +30,10 @@ TSendMailLoggerViewFrame::TSendMailLoggerViewFrame(QWidget* parent)
   connect(ui_->BitBtn1, &QPushButton::clicked, this, [this] { RunGuarded([this] { SendByMail(); }); });
   connect(ui_->BitBtn2, &QPushButton::clicked, this, [this] { RunGuarded([this] { PackAndOpenFolder(); }); });
 
-  debugLogWriter_ = std::make_shared<TPlainTextDevLogWriter>(std::make_shared<TStreamLogOutput>(sessionDebugLog_));
-  userLogWriter_ = std::make_shared<TPlainTextUserLogWriter>(std::make_shared<TStreamLogOutput>(sessionUserLog_));
+  debugLogOutput_ = std::make_shared<TStreamLogOutput>(sessionDebugLog_, kSessionDebugLogLimit);
+  userLogOutput_ = std::make_shared<TStreamLogOutput>(sessionUserLog_, kSessionUserLogLimit);
+  debugLogWriter_ = std::make_shared<TPlainTextDevLogWriter>(debugLogOutput_);
+  userLogWriter_ = std::make_shared<TPlainTextUserLogWriter>(userLogOutput_);
   Keeper().StatefulLogger().AddEventSink(debugLogWriter_);
   Keeper().StatefulLogger().AddEventSink(userLogWriter_);
 }
@@ -42,6 +44,11 @@ TSendMailLoggerViewFrame::~TSendMailLoggerViewFrame() {
   Keeper().StatefulLogger().RemoveEventSink(userLogWriter_);
   debugLogWriter_.reset();
   userLogWriter_.reset();
+}
+
+void TSendMailLoggerViewFrame::SetSessionLogLimits(size_t debugLog, size_t userLog) {
+  debugLogOutput_->SetLimit(debugLog);
+  userLogOutput_->SetLimit(userLog);
 }
 
 std::string TSendMailLoggerViewFrame::PackLogs(const std::string& directory, TDateTime time) {

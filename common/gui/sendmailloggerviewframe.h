@@ -1,7 +1,8 @@
 // The log view with the logs for support: it keeps the session's developer
-// and user logs in memory from its creation on, and its two buttons pack
-// them (with the log files) into a password-protected 7z archive, which is
-// then shown in its folder or attached to a new message to support.
+// and user logs in memory from its creation on (the newest entries, within
+// a limit each), and its two buttons pack them (with the log files) into a
+// password-protected 7z archive, which is then shown in its folder or
+// attached to a new message to support.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "common/base/datetime.h"
 #include "common/base/memorystream.h"
 #include "common/gui/commonloggerviewframe.h"
+#include "common/logging/logoutputs.h"
 #include "common/tavapiconnection.h"
 
 namespace Ui {
@@ -17,6 +19,11 @@ class TSendMailLoggerViewFrame;
 }
 
 namespace tai {
+
+// What the session logs keep in memory, each: the newest entries up to
+// these sizes (the user log file keeps every message for the operator).
+constexpr size_t kSessionDebugLogLimit = 16 * 1024 * 1024;
+constexpr size_t kSessionUserLogLimit = 4 * 1024 * 1024;
 
 class TSendMailLoggerViewFrame : public TCommonLoggerViewFrame {
   Q_OBJECT
@@ -34,6 +41,9 @@ class TSendMailLoggerViewFrame : public TCommonLoggerViewFrame {
 
   const TMemoryStream& SessionUserLog() const { return sessionUserLog_; }
   const TMemoryStream& SessionDebugLog() const { return sessionDebugLog_; }
+  // Other limits for the session logs (kSessionDebugLogLimit and
+  // kSessionUserLogLimit unless set).
+  void SetSessionLogLimits(size_t debugLog, size_t userLog);
 
   // Packs the logs into the archive for that time in the directory; returns
   // its full name.
@@ -47,6 +57,8 @@ class TSendMailLoggerViewFrame : public TCommonLoggerViewFrame {
   std::unique_ptr<Ui::TSendMailLoggerViewFrame> ui_;
   TMemoryStream sessionDebugLog_;
   TMemoryStream sessionUserLog_;
+  std::shared_ptr<TStreamLogOutput> debugLogOutput_;
+  std::shared_ptr<TStreamLogOutput> userLogOutput_;
   ILoggerEventSinkPtr debugLogWriter_;
   ILoggerEventSinkPtr userLogWriter_;
 };

@@ -2,7 +2,9 @@
 // entry), a memory stream, or a string list.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,15 +48,34 @@ class TFileLogOutput : public ILogOutput, public IFileLogOutput {
 };
 
 // Writes each entry and CR LF at the position of a memory stream owned by
-// the creator.
+// the creator (its end, while the output is its only writer). Without a
+// limit (0) the stream keeps every entry. With one, it keeps the newest
+// entries within it: when the next entry would pass it, the oldest whole
+// entries go, down to three quarters of the limit, and the stream starts
+// with a line saying so (OlderEntriesNote). The newest entry stays even when
+// it alone is larger.
 class TStreamLogOutput : public ILogOutput {
  public:
-  explicit TStreamLogOutput(TMemoryStream& stream) : stream_(stream) {}
+  explicit TStreamLogOutput(TMemoryStream& stream, size_t limit = 0) : stream_(stream), limit_(limit) {}
   void Write(const std::string& text) override;
 
+  size_t Limit() const { return limit_; }
+  void SetLimit(size_t limit) { limit_ = limit; }
+
  private:
+  void DropOldest(size_t incoming);
+
   TMemoryStream& stream_;
+  size_t limit_;
+  std::deque<size_t> entries_;  // the sizes of the entries kept, oldest first
+  size_t entryBytes_ = 0;       // and their sum
 };
+
+// The first line of a stream whose oldest entries were dropped.
+std::string OlderEntriesNote(size_t limit);
+
+// An amount of memory as a person reads it: "16 MB", "64 kB", "100 bytes".
+std::string MemorySizeText(size_t bytes);
 
 // Adds each entry as one item of a list owned by the creator.
 class TStringsLogOutput : public ILogOutput {

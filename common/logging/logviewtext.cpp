@@ -4,6 +4,7 @@
 
 #include "common/base/exceptions.h"
 #include "common/base/strutils.h"
+#include "common/logging/logoutputs.h"
 #include "common/logging/logwriters.h"
 
 namespace tai {
@@ -79,6 +80,19 @@ std::string LogContextText(const TLogState& state) {
     }
   }
   return text;
+}
+
+TLogMessage OlderMessagesNote(const std::string& logFileName, size_t budget) {
+  TLogMessage note;
+  note.Kind = TLogMessageKind::lmEvent;
+  note.Details = "This list keeps the newest messages, up to " + MemorySizeText(budget) + ".";
+  if (logFileName.empty()) {
+    note.Text = "Older messages were removed from this list";
+  } else {
+    note.Text = "Older messages are in the log file";
+    note.Details += "\r\nThe log file holds every message: " + logFileName;
+  }
+  return note;
 }
 
 std::optional<std::string> FindContextValue(const TLogState& state, const std::string& tag) {

@@ -3,6 +3,7 @@
 // lookups of the employee columns. Needs no display.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ std::string LogDetailsText(const TLogMessage& message);
 // user log); once any item line has been written, an empty line goes
 // before each later block. Lines are separated by CR LF.
 std::string LogContextText(const TLogState& state);
+
+// The message of the log list's first row once older messages have left it
+// to keep the list within its budget: where they are (the log file, when
+// one is written) and how much the list keeps.
+TLogMessage OlderMessagesNote(const std::string& logFileName, size_t budget);
 
 // The value of a context tag (exact letter case) over the open blocks: the
 // outermost, earliest item with that tag; none when no block has it. Two

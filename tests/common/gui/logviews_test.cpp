@@ -241,5 +241,69 @@ TEST_F(LogViewTest, TensOfThousandsOfMessagesAreRowsOfOneModel) {
   EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->model()->index(before + 19999, 2))));
 }
 
+// Kept open all day, the list holds the newest messages within its budget;
+// the first row says where the older ones are, the log file holds them all,
+// and the rows kept are selected and read as before.
+TEST_F(LogViewTest, TheListKeepsTheNewestMessagesWithinItsBudgetAndTheLogFileKeepsAll) {
+  auto frame = Open(true);
+  TLogMessageModel& model = View(*frame).Model();
+  constexpr size_t kBudget = 64 * 1024;
+  model.SetMemoryBudget(kBudget);
+  ICommonLogger& log = frame->Logger();
+  const int before = RowCount(*frame);
+  const std::string details(300, 'd');
+  int logged = 0;
+  auto logUntilDropped = [&](size_t dropped) {
+    while (model.DroppedMessages() <= dropped && logged < 10000) {
+      LogBlock block(log, "Converting");
+      log.LogContextItem("Component", "Aloha conversion");
+      log.LogContextItem("Employee Code", std::to_string(1000 + logged));
+      log.LogWarningFmt("Warning %d", {logged++}, details);
+      RowCount(*frame);  // the list shows each row as it comes
+    }
+  };
+  logUntilDropped(0);
+  ASSERT_GT(model.DroppedMessages(), 0u);
+  // The operator selects the newest row; more messages push older ones out.
+  ClickRow(*frame, RowCount(*frame) - 1);
+  const int selected = logged - 1;
+  logUntilDropped(model.DroppedMessages());
+  for (int i = 0; i < 20; ++i) log.LogWarningFmt("Warning %d", {logged++}, details);
+  const int rows = RowCount(*frame);
+  EXPECT_LE(model.MemoryUsed(), kBudget);
+  EXPECT_EQ(static_cast<size_t>(rows - 1) + model.DroppedMessages(), static_cast<size_t>(before + logged));
+  const int selectedRow = rows - 1 - (logged - 1 - selected);
+  const QModelIndexList selection = View(*frame).Messages()->selectionModel()->selectedRows();
+  ASSERT_EQ(selection.size(), 1);
+  EXPECT_EQ(selection.front().row(), selectedRow);
+
+  // The first row says where the older messages are.
+  const std::string logFile = dir / "logs/user.log";
+  EXPECT_EQ(Cell(*frame, 0, 2), "Older messages are in the log file");
+  EXPECT_EQ(model.index(0, 0).data(Qt::AccessibleTextRole).toString(), "Information");
+  ClickRow(*frame, 0);
+  EXPECT_EQ(View(*frame).DetailsMemo()->toPlainText().toStdString(),
+            "Older messages are in the log file\n\nThis list keeps the newest messages, up to 64 kB.\n"
+            "The log file holds every message: " + logFile);
+  // The last row is the newest message; the row selected before is still
+  // there and shows its message with its context.
+  EXPECT_EQ(Cell(*frame, rows - 1, 2), QString("Warning %1").arg(logged - 1));
+  EXPECT_EQ(Cell(*frame, selectedRow, 2), QString("Aloha conversion: Warning %1").arg(selected));
+  ClickRow(*frame, selectedRow);
+  EXPECT_EQ(View(*frame).DetailsMemo()->toPlainText().toStdString(),
+            "Warning " + std::to_string(selected) + "\n\n" + details);
+  EXPECT_NE(View(*frame).ContextMemo()->toPlainText().indexOf(QString("Employee Code: %1").arg(1000 + selected)), -1);
+
+  // The log file holds every message.
+  std::ifstream in(logFile, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (int i : {0, 1, selected, logged - 1})
+    EXPECT_NE(file.find("Warning: Warning " + std::to_string(i) + "\r\n"), std::string::npos) << i;
+  size_t warnings = 0;
+  for (size_t at = file.find("Warning: Warning "); at != std::string::npos; at = file.find("Warning: Warning ", at + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, static_cast<size_t>(logged));
+}
+
 }  // namespace
 }  // namespace tai

@@ -121,6 +121,24 @@ TEST(SetControlsEnabled, DisablingMakesEditsReadOnlyDisabledAndParentColoured) {
   EXPECT_TRUE(frame.edit->isEnabled());
 }
 
+// The style keeps what it draws a control with under its palette: switching
+// a control on and off again must not make a new palette each time, or every
+// switch leaves new pictures behind.
+TEST(SetControlsEnabled, SwitchingOnAndOffKeepsEachControlsPalette) {
+  SampleFrame frame;
+  auto group = frame.findChild<QGroupBox*>();
+  SetControlsEnabled(&frame, true);
+  const std::vector<QWidget*> controls = {frame.edit, frame.combo, frame.first, group};
+  std::vector<qint64> keys;
+  for (QWidget* control : controls) keys.push_back(control->palette().cacheKey());
+  for (int i = 0; i < 3; ++i) {
+    SetControlsEnabled(&frame, false);
+    SetControlsEnabled(&frame, true);
+  }
+  for (size_t i = 0; i < controls.size(); ++i)
+    EXPECT_EQ(controls[i]->palette().cacheKey(), keys[i]) << controls[i]->metaObject()->className();
+}
+
 TEST(PasswordEdit, TheStoredPasswordIsNeverTheWindowText) {
   TPasswordEdit edit;
   EXPECT_EQ(edit.echoMode(), QLineEdit::Password);

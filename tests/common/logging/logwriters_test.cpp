@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "common/logging/commonloggerkeeper.h"
 #include "common/logging/logwriters.h"
@@ -118,6 +120,52 @@ TEST(StreamLogOutput, WritesEachEntryWithALineBreakAtThePosition) {
   out.Write("c");
   EXPECT_EQ(stream.Data(), "ac\r\n\r\n\r\n");
   EXPECT_EQ(stream.Position(), 4u);
+}
+
+// The stream keeps the newest whole entries within its limit, after the
+// note; nothing but a drop changes what it holds.
+TEST(StreamLogOutput, WithALimitKeepsTheNewestWholeEntriesAfterANote) {
+  TMemoryStream stream;
+  TStreamLogOutput out(stream, 2048);
+  std::vector<std::string> written;
+  for (int i = 0; i < 200; ++i) {
+    written.push_back("entry " + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 7) * 10, 'x'));
+    out.Write(written.back());
+    ASSERT_LE(stream.Size(), 2048u) << i;
+  }
+  const std::string note = OlderEntriesNote(2048) + "\r\n\r\n";
+  EXPECT_EQ(OlderEntriesNote(2048), "Older entries were dropped: this log keeps the newest entries, up to 2 kB.");
+  const std::string data = stream.Data();
+  ASSERT_EQ(data.compare(0, note.size(), note), 0) << data;
+  // What follows the note is the newest entries, each whole, in order,
+  // down to the last one written.
+  std::vector<std::string> kept;
+  for (size_t at = note.size(); at < data.size();) {
+    const size_t end = data.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    kept.push_back(data.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_GT(kept.size(), 10u);
+  ASSERT_LT(kept.size(), written.size());
+  EXPECT_EQ(kept, std::vector<std::string>(written.end() - static_cast<std::ptrdiff_t>(kept.size()), written.end()));
+}
+
+TEST(StreamLogOutput, AnEntryLargerThanTheLimitStaysAloneAfterTheNote) {
+  TMemoryStream stream;
+  TStreamLogOutput out(stream, 1024);
+  out.Write("small");
+  const std::string large(5000, 'L');
+  out.Write(large);
+  EXPECT_EQ(stream.Data(), OlderEntriesNote(1024) + "\r\n\r\n" + large + "\r\n");
+  out.Write("next");
+  EXPECT_EQ(stream.Data(), OlderEntriesNote(1024) + "\r\n\r\nnext\r\n");
+}
+
+TEST(StreamLogOutput, MemorySizesReadAsAPersonWritesThem) {
+  const std::pair<size_t, const char*> cases[] = {
+      {16u * 1024 * 1024, "16 MB"}, {64u * 1024, "64 kB"}, {1536u * 1024, "1536 kB"}, {100, "100 bytes"}, {1500, "1500 bytes"}};
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(MemorySizeText(bytes), text);
 }
 
 class UserLogFileTest : public ::testing::Test {
