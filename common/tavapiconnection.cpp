@@ -7,6 +7,7 @@
 #include "common/recomp/datasethelpers.h"
 #include "common/tavapikey.h"
 #include "xmlrpc/querydataset.h"
+#include "xmlrpc/xmlrpcerror.h"
 
 namespace tai {
 
@@ -147,11 +148,11 @@ void TTavAPIConnection::StartCall(const std::string& method) {
   call_->AddString(sessionId_);
 }
 
-std::shared_ptr<IRpcResult> TTavAPIConnection::Execute() {
+std::shared_ptr<IRpcResult> TTavAPIConnection::Execute(TTransferKind kind) {
   const auto start = std::chrono::steady_clock::now();
   std::shared_ptr<IRpcResult> result;
   try {
-    result = caller_->Execute(*call_);
+    result = caller_->Execute(*call_, kind);
   } catch (...) {
     call_->Clear();  // a failed call keeps its parameters; drop them
     throw;
@@ -261,7 +262,18 @@ TTCImportResult TTavAPIConnection::TCImport(const TTavPayrollBatchDef& batch, co
     options->AddBoolean("UseEmployeePayRates", data.UseEmployeePayRates);
     call_->AddStruct(options);
     call_->AddInteger(batch.PrBatchNbr);
-    auto result = ResultStruct(*Execute());
+    std::shared_ptr<IRpcResult> answer;
+    try {
+      answer = Execute(TTransferKind::Import);
+    } catch (const ERpcTransportError& e) {
+      if (!e.RequestSent()) throw;
+      throw ERpcTransportError(
+          Format("The payroll server may have received the import: the connection was lost after it was sent (%s). "
+                 "Check payroll batch %d on the server before importing again.",
+                 {e.Message(), batch.PrBatchNbr}),
+          true);
+    }
+    auto result = ResultStruct(*answer);
     importResult.RejectedRecords = result->Keys("RejectedRecords")->AsInteger();
     importResult.LogFile = Cp1252ToUtf8(result->Keys("LogFile")->AsBase64());
   });

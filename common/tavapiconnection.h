@@ -145,8 +145,9 @@ class TTavAPIConnection : public ITavAPIConnection {
   // session id.
   void StartCall(const std::string& method);
   // Sends the call; logs the time it took; raises a server fault as
-  // ETavAPIError.
-  std::shared_ptr<IRpcResult> Execute();
+  // ETavAPIError. An import's exchange may be cancelled only until its
+  // request has gone out.
+  std::shared_ptr<IRpcResult> Execute(TTransferKind kind = TTransferKind::Call);
   void RequireConnected() const;
 
   ICommonLoggerPtr logger_;

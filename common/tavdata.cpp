@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/base/exceptions.h"
 #include "common/base/format.h"
 #include "common/base/strutils.h"
 #include "common/base/waitindicator.h"
@@ -254,6 +255,10 @@ std::unique_ptr<TTavEEData> TTavData::CreateEEData() {
 // ---------------------------------------------------------------------------
 // Fetching
 
+bool TTavData::AnyPerClient() const {
+  return std::any_of(datasets_.begin(), datasets_.end(), [](const auto& ds) { return ds->Desc.PerClient; });
+}
+
 void TTavData::Merge(TTavDS& ds, std::unique_ptr<TDataSet> result) {
   KwAssert(result != nullptr, "Merge: no result");
   if (!ds.DataSet) {
@@ -272,30 +277,40 @@ void TTavData::LinkToMaster(TTavDS& ds) {
   ds.DataSet->SetMasterSource(master->DataSource.get());
 }
 
-void TTavData::GlobalFetch(TTavDS& ds) {
-  Merge(ds, connection_->RunQBQuery(QueriesDir() + ds.Desc.Name + ".rwq", nullptr));
+void TTavData::InstallGlobal(TTavDS& ds, std::unique_ptr<TDataSet> result) {
+  Merge(ds, std::move(result));
   LinkToMaster(ds);
   ds.DataSet->First();
   if (!ds.DataSource) ds.DataSource = std::make_unique<TDataSource>();
 }
 
-std::unique_ptr<TDataSet> TTavData::PerClientQuery(int32_t clNbr, const std::string& blockName,
-                                                   const std::string& file) {
+std::unique_ptr<TDataSet> TTavData::PerClientQuery(ITavAPIConnection& connection, int32_t clNbr,
+                                                   const std::string& blockName, const std::string& file) {
   std::unique_ptr<TDataSet> result;
   LogBlock log(*logger_, blockName);
   try {
     WaitScope wait(blockName);
     logger_->LogContextItem("Internal Cl#", std::to_string(clNbr));
-    connection_->OpenClient(clNbr);
-    result = connection_->RunQBQuery(QueriesDir() + file, IntegerParam("CL_NBR", clNbr));
+    connection.OpenClient(clNbr);
+    result = connection.RunQBQuery(QueriesDir() + file, IntegerParam("CL_NBR", clNbr));
   } catch (...) {
     logger_->PassthroughException();
   }
   return result;
 }
 
-void TTavData::PerClientFetch(TTavDS& ds, int32_t clNbr) {
-  Merge(ds, PerClientQuery(clNbr, "Fetching " + ds.Desc.Name, ds.Desc.Name + ".rwq"));
+std::vector<std::pair<TTavData::TTavDS*, std::unique_ptr<TDataSet>>> TTavData::FetchPerClient(
+    ITavAPIConnection& connection, int32_t clNbr) {
+  std::vector<std::pair<TTavDS*, std::unique_ptr<TDataSet>>> results;
+  WaitScope wait("Getting client data from Tavlora");
+  for (const auto& ds : datasets_)
+    if (ds->Desc.PerClient)
+      results.emplace_back(ds.get(), PerClientQuery(connection, clNbr, "Fetching " + ds->Desc.Name, ds->Desc.Name + ".rwq"));
+  return results;
+}
+
+void TTavData::InstallPerClient(TTavDS& ds, std::unique_ptr<TDataSet> result) {
+  Merge(ds, std::move(result));
   // Off and on again, so that the detail shows the current master's rows.
   if (!ds.Desc.MasterName.empty()) ds.DataSet->SetMasterSource(nullptr);
   LinkToMaster(ds);
@@ -304,70 +319,136 @@ void TTavData::PerClientFetch(TTavDS& ds, int32_t clNbr) {
   ds.DataSource->SetDataSet(ds.DataSet.get());
 }
 
+// The client's rows are all fetched before any is kept, so that a fetch the
+// operator cancels leaves the cache as it was; the client is then not marked
+// fetched, and choosing it again fetches anew. Any other failure keeps none
+// of them and marks the client: it is not retried until the next connect.
 void TTavData::FetchClientData(int32_t clNbr) {
-  const bool anyPerClient =
-      std::any_of(datasets_.begin(), datasets_.end(), [](const auto& ds) { return ds->Desc.PerClient; });
-  if (!anyPerClient || fetchedClients_.count(clNbr)) return;
-  // Marked before fetching: a failed fetch is not retried until the next
-  // connect.
+  if (!AnyPerClient() || fetchedClients_.count(clNbr)) return;
+  std::vector<std::pair<TTavDS*, std::unique_ptr<TDataSet>>> results;
+  std::exception_ptr error;
+  try {
+    results = FetchPerClient(*connection_, clNbr);
+  } catch (const ECancelledByOperator&) {
+    throw;
+  } catch (...) {
+    error = std::current_exception();
+  }
   fetchedClients_.insert(clNbr);
   SuspendSelectionEvents();
   try {
-    WaitScope wait("Getting client data from Tavlora");
-    for (const auto& ds : datasets_)
-      if (ds->Desc.PerClient) PerClientFetch(*ds, clNbr);
+    for (auto& [ds, result] : results)
+      if (result) InstallPerClient(*ds, std::move(result));
   } catch (...) {
     ResumeSelectionEvents();
     throw;
   }
   ResumeSelectionEvents();
-}
-
-void TTavData::LoadFieldConstants() {
-  const std::string file = QueriesDir() + kFieldConstantsQuery;
-  if (!std::filesystem::exists(file)) return;
-  std::unique_ptr<TDataSet> constants = connection_->RunQBQuery(file, nullptr);
-  auto build = [&](const char* table, const char* field) {
-    constants->SetFilter(Format("TABLE_NAME='%s' and FIELD_NAME='%s'", {table, field}));
-    constants->SetFiltered(true);
-    std::string list;
-    for (constants->First(); !constants->Eof(); constants->Next()) {
-      if (!list.empty()) list += '\r';
-      list += constants->FieldByName("NAME").AsString() + "\t" + constants->FieldByName("CODE").AsString();
-    }
-    return list;
-  };
-  terminationCodes_ = build("EE", "CURRENT_TERMINATION_CODE");
-  positionStatusCodes_ = build("EE", "POSITION_STATUS");
-  ethnicityCodes_ = build("CL_PERSON", "ETHNICITY");
+  if (error) std::rethrow_exception(error);
 }
 
 // ---------------------------------------------------------------------------
 // Connecting
 
-void TTavData::Connect(const TTavAPIConnectionParam& params) {
-  Disconnect();
-  WaitScope wait("Getting data from Tavlora");
-  ITavAPIConnectionPtr connection = connect_(params, logger_);
-  connection_ = connection;
-  try {
-    LoadFieldConstants();
-    for (const auto& ds : datasets_)
-      if (!ds->Desc.PerClient) GlobalFetch(*ds);
-    for (const auto& ds : datasets_)
-      if (!ds->Desc.PerClient && ds->DataSource) ds->DataSource->SetDataSet(ds->DataSet.get());
-    if (lastCompany_.HasValue) {
-      DatasetByName(kTmpClDesc.Name).Locate("CL_NBR", lastCompany_.Value.ClNbr);
-      DatasetByName(kTmpCoDesc.Name).Locate("CO_NBR", lastCompany_.Value.CoNbr);
+TTavData::TFetched TTavData::FetchForConnect(const TTavAPIConnectionParam& params) {
+  TFetched fetched;
+  fetched.Connection = connect_(params, logger_);
+  ITavAPIConnection& connection = *fetched.Connection;
+
+  const std::string constantsFile = QueriesDir() + kFieldConstantsQuery;
+  if (std::filesystem::exists(constantsFile)) {
+    std::unique_ptr<TDataSet> constants = connection.RunQBQuery(constantsFile, nullptr);
+    auto build = [&](const char* table, const char* field) {
+      constants->SetFilter(Format("TABLE_NAME='%s' and FIELD_NAME='%s'", {table, field}));
+      constants->SetFiltered(true);
+      std::string list;
+      for (constants->First(); !constants->Eof(); constants->Next()) {
+        if (!list.empty()) list += '\r';
+        list += constants->FieldByName("NAME").AsString() + "\t" + constants->FieldByName("CODE").AsString();
+      }
+      return list;
+    };
+    fetched.TerminationCodes = build("EE", "CURRENT_TERMINATION_CODE");
+    fetched.PositionStatusCodes = build("EE", "POSITION_STATUS");
+    fetched.EthnicityCodes = build("CL_PERSON", "ETHNICITY");
+    fetched.HasFieldConstants = true;
+  }
+
+  for (const auto& ds : datasets_)
+    if (!ds->Desc.PerClient)
+      fetched.Global.emplace_back(ds.get(), connection.RunQBQuery(QueriesDir() + ds->Desc.Name + ".rwq", nullptr));
+
+  // The client the lists will show: the last company's, else the first.
+  for (auto& [ds, result] : fetched.Global) {
+    if (ds->Desc.Name != kTmpClDesc.Name) continue;
+    result->First();
+    if (lastCompany_.HasValue) result->Locate("CL_NBR", lastCompany_.Value.ClNbr);
+    if (ShowsRecords(result.get())) fetched.ClNbr = static_cast<int32_t>(result->FieldByName("CL_NBR").AsInteger());
+  }
+  if (fetched.ClNbr != 0 && AnyPerClient()) fetched.PerClient = FetchPerClient(connection, fetched.ClNbr);
+  return fetched;
+}
+
+// Nothing here talks to the server but the end of the old session.
+void TTavData::ChangeOver(TFetched fetched) {
+  ITavAPIConnectionPtr old = std::move(connection_);
+  connection_.reset();
+  EmptyAll();
+
+  connection_ = fetched.Connection;
+  if (fetched.HasFieldConstants) {
+    terminationCodes_ = fetched.TerminationCodes;
+    positionStatusCodes_ = fetched.PositionStatusCodes;
+    ethnicityCodes_ = fetched.EthnicityCodes;
+  }
+  for (auto& [ds, result] : fetched.Global) InstallGlobal(*ds, std::move(result));
+  for (const auto& ds : datasets_)
+    if (!ds->Desc.PerClient && ds->DataSource) ds->DataSource->SetDataSet(ds->DataSet.get());
+  if (lastCompany_.HasValue) {
+    DatasetByName(kTmpClDesc.Name).Locate("CL_NBR", lastCompany_.Value.ClNbr);
+    DatasetByName(kTmpCoDesc.Name).Locate("CO_NBR", lastCompany_.Value.CoNbr);
+  }
+  if (fetched.ClNbr != 0 && AnyPerClient()) {
+    for (auto& [ds, result] : fetched.PerClient) InstallPerClient(*ds, std::move(result));
+    fetchedClients_.insert(fetched.ClNbr);
+  }
+  AttachSelectionHandlers();
+  ClientChanged();
+  CompanyChanged();
+
+  // The old session ends last: the cache no longer needs it, so a failure
+  // (or a Cancel) here is logged and the new data stay.
+  if (old) {
+    LogBlock block(*logger_, "Ending the previous session with Tavlora");
+    try {
+      old->Disconnect();
+    } catch (...) {
+      logger_->StopException();
     }
-    AttachSelectionHandlers();
-    ClientChanged();
-    CompanyChanged();
+  }
+}
+
+void TTavData::Connect(const TTavAPIConnectionParam& params) {
+  WaitScope wait("Getting data from Tavlora");
+  TFetched fetched;
+  try {
+    fetched = FetchForConnect(params);
+  } catch (const ECancelledByOperator&) {
+    throw;  // nothing has changed yet
   } catch (...) {
     try {
       Disconnect();
     } catch (...) {
       // The first error is the one to report.
+    }
+    throw;
+  }
+  try {
+    ChangeOver(std::move(fetched));
+  } catch (...) {
+    try {
+      Disconnect();
+    } catch (...) {
     }
     throw;
   }
@@ -384,8 +465,14 @@ void TTavData::Disconnect() {
       error = std::current_exception();
     }
   }
+  EmptyAll();
+  if (error) std::rethrow_exception(error);
+}
+
+void TTavData::EmptyAll() {
   Notify();
   fetchedClients_.clear();
+  shownClNbr_ = 0;
   // Handlers go before anything changes, so that detaching and emptying
   // cannot start a fetch.
   selectionHandlersAttached_ = false;
@@ -395,7 +482,6 @@ void TTavData::Disconnect() {
     if (ds->DataSource) ds->DataSource->SetDataSet(nullptr);
     if (ds->DataSet && ds->DataSet->Active()) ds->DataSet->EmptyDataSet();
   }
-  if (error) std::rethrow_exception(error);
 }
 
 // ---------------------------------------------------------------------------
@@ -424,13 +510,37 @@ void TTavData::ResumeSelectionEvents() {
 void TTavData::ClientChanged() {
   const TDataSet& cl = DatasetByName(kTmpClDesc.Name);
   if (!ShowsRecords(&cl)) return;
-  FetchClientData(static_cast<int32_t>(cl.FieldByName("CL_NBR").AsInteger()));
+  const auto clNbr = static_cast<int32_t>(cl.FieldByName("CL_NBR").AsInteger());
+  try {
+    FetchClientData(clNbr);
+  } catch (const ECancelledByOperator&) {
+    RestoreSelection();
+    throw;
+  }
+  shownClNbr_ = clNbr;
 }
 
 void TTavData::CompanyChanged() {
   const TDataSet& co = DatasetByName(kTmpCoDesc.Name);
-  if (ShowsRecords(&co)) FetchClientData(static_cast<int32_t>(co.FieldByName("CL_NBR").AsInteger()));
+  if (ShowsRecords(&co)) {
+    try {
+      FetchClientData(static_cast<int32_t>(co.FieldByName("CL_NBR").AsInteger()));
+    } catch (const ECancelledByOperator&) {
+      RestoreSelection();
+      throw;
+    }
+  }
   Notify();
+}
+
+void TTavData::RestoreSelection() {
+  const int32_t clNbr = currentCompany_.HasValue ? currentCompany_.Value.ClNbr : shownClNbr_;
+  if (clNbr == 0) return;
+  const bool attached = selectionHandlersAttached_;
+  if (attached) SuspendSelectionEvents();
+  DatasetByName(kTmpClDesc.Name).Locate("CL_NBR", clNbr);
+  if (currentCompany_.HasValue) DatasetByName(kTmpCoDesc.Name).Locate("CO_NBR", currentCompany_.Value.CoNbr);
+  if (attached) AttachSelectionHandlers();
 }
 
 void TTavData::Notify() {

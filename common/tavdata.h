@@ -92,8 +92,11 @@ class TTavData {
 
   // Requires not connected.
   void RegisterDataset(const TTavDSDesc& desc);
-  // Gets all data; on failure the cache is left disconnected and the error
-  // raised.
+  // Gets all data: a new session first fetches everything the cache will
+  // show (the lists, and the current client's data), and only then does the
+  // cache change over to it and end the session it had. Cancelled by the
+  // operator, it leaves the cache as it was; on any other failure the cache
+  // is left disconnected and the error raised.
   void Connect(const TTavAPIConnectionParam& params);
   // Releases the connection and empties every dataset.
   void Disconnect();
@@ -137,15 +140,35 @@ class TTavData {
     std::unique_ptr<TDataSource> DataSource;
   };
 
+  // What a connect fetches before the cache changes over to it.
+  struct TFetched {
+    ITavAPIConnectionPtr Connection;
+    bool HasFieldConstants = false;
+    std::string TerminationCodes, PositionStatusCodes, EthnicityCodes;
+    std::vector<std::pair<TTavDS*, std::unique_ptr<TDataSet>>> Global;
+    int32_t ClNbr = 0;  // the client that will be current (0: none)
+    std::vector<std::pair<TTavDS*, std::unique_ptr<TDataSet>>> PerClient;
+  };
+
   TTavDS* Find(const std::string& name) const;
   std::string QueriesDir() const;
-  std::unique_ptr<TDataSet> PerClientQuery(int32_t clNbr, const std::string& blockName, const std::string& file);
+  bool AnyPerClient() const;
+  std::unique_ptr<TDataSet> PerClientQuery(ITavAPIConnection& connection, int32_t clNbr, const std::string& blockName,
+                                           const std::string& file);
+  // Every per-client dataset's rows of one client, fetched, not yet kept.
+  std::vector<std::pair<TTavDS*, std::unique_ptr<TDataSet>>> FetchPerClient(ITavAPIConnection& connection,
+                                                                           int32_t clNbr);
   void Merge(TTavDS& ds, std::unique_ptr<TDataSet> result);
   void LinkToMaster(TTavDS& ds);
-  void GlobalFetch(TTavDS& ds);
-  void PerClientFetch(TTavDS& ds, int32_t clNbr);
+  void InstallGlobal(TTavDS& ds, std::unique_ptr<TDataSet> result);
+  void InstallPerClient(TTavDS& ds, std::unique_ptr<TDataSet> result);
   void FetchClientData(int32_t clNbr);
-  void LoadFieldConstants();
+  TFetched FetchForConnect(const TTavAPIConnectionParam& params);
+  void ChangeOver(TFetched fetched);
+  void EmptyAll();
+  // Puts the client and company lists back on the company shown before a
+  // change that the operator cancelled, without telling anyone.
+  void RestoreSelection();
   void ClientChanged();
   void CompanyChanged();
   void AttachSelectionHandlers();
@@ -160,6 +183,7 @@ class TTavData {
   std::set<int32_t> fetchedClients_;
   TNullableTavCompanyDef currentCompany_;
   TNullableTavCompanyDef lastCompany_;
+  int32_t shownClNbr_ = 0;  // the client whose data the cache shows (0: none)
   bool selectionHandlersAttached_ = false;
   std::string terminationCodes_, positionStatusCodes_, ethnicityCodes_;
 };

@@ -23,6 +23,9 @@ Usage:
                              (repeatable)
     --garble METHOD          answer METHOD with a body that is not a complete
                              XML-RPC response (repeatable)
+    --drop METHOD            carry out METHOD, then close the connection
+                             without an answer, as a connection lost while the
+                             server works (repeatable)
     --record-dir DIR         also write every timeclock import to DIR:
                              import-NNNN.json (parameters, options, result)
                              and import-NNNN.dat (the file's exact bytes)
@@ -79,6 +82,8 @@ calls and ignore the fault options):
     tav.demo.reset() -> true: forgets the calls and imports recorded
     tav.demo.dropSessions() -> number of sessions dropped (as a restarted
         server would)
+    tav.demo.delay(method, seconds) -> true: from now on answer METHOD only
+        after that many seconds, as --delay does (0 takes the delay away)
 """
 
 import argparse
@@ -133,6 +138,7 @@ class Options:
             method, seconds = delay.rsplit(":", 1)
             self.delays[method] = float(seconds)
         self.garble = set(args.garble)
+        self.drop = set(args.drop)
         self.record_dir = args.record_dir
         self.extra_clients = args.extra_clients
 
@@ -318,6 +324,13 @@ class PayrollServer:
         self.sessions.clear()
         return count
 
+    def demo_delay(self, method, seconds):
+        if seconds:
+            self.options.delays[method] = float(seconds)
+        else:
+            self.options.delays.pop(method, None)
+        return True
+
     # -- dispatch ----------------------------------------------------------------
 
     def methods(self):
@@ -342,6 +355,7 @@ class PayrollServer:
             "tav.demo.imports": self.demo_imports,
             "tav.demo.reset": self.demo_reset,
             "tav.demo.dropSessions": self.demo_drop_sessions,
+            "tav.demo.delay": self.demo_delay,
         }
 
     def dispatch(self, method, params, client_certificate):
@@ -349,7 +363,8 @@ class PayrollServer:
         if demo is not None:
             with self.lock:
                 return demo(*params)
-        delay = self.options.delays.get(method)
+        with self.lock:
+            delay = self.options.delays.get(method)
         if delay:
             time.sleep(delay)
         with self.lock:
@@ -368,6 +383,11 @@ class PayrollServer:
                 raise Fault(500, "Wrong parameters for %s: %s" % (method, error))
 
 
+class DropConnection(BaseException):
+    """Closes the connection without an answer (not an Exception, so that
+    the XML-RPC handler does not turn it into an HTTP error)."""
+
+
 class Handler(SimpleXMLRPCRequestHandler):
     rpc_paths = ()  # any path reaches the methods
 
@@ -382,7 +402,10 @@ class Handler(SimpleXMLRPCRequestHandler):
                 if key == "commonName":
                     name = value
         self.server.client_certificate.name = name
-        super().do_POST()
+        try:
+            super().do_POST()
+        except DropConnection:
+            self.close_connection = True
 
 
 class Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
@@ -404,7 +427,10 @@ class Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
                 self.payroll.calls.append({"method": method, "params": ["(garbled answer)"],
                                            "clientCertificate": ""})
             return GARBLED
-        return super()._marshaled_dispatch(data, dispatch_method, path)
+        response = super()._marshaled_dispatch(data, dispatch_method, path)
+        if method in self.payroll.options.drop:
+            raise DropConnection()
+        return response
 
     def _dispatch(self, method, params):
         return self.payroll.dispatch(method, params, getattr(self.client_certificate, "name", ""))
@@ -419,6 +445,7 @@ def main():
     parser.add_argument("--fault", action="append", default=[])
     parser.add_argument("--delay", action="append", default=[])
     parser.add_argument("--garble", action="append", default=[])
+    parser.add_argument("--drop", action="append", default=[])
     parser.add_argument("--record-dir")
     parser.add_argument("--extra-clients", type=int, default=0)
     parser.add_argument("--lifetime", type=float)

@@ -38,6 +38,16 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userData) {
   return bytes;
 }
 
+// libcurl's progress report, at least about once a second while a transfer
+// runs: notes when the whole request has gone out, and stops the transfer
+// when its control asks for it.
+int TransferProgress(void* userData, curl_off_t /*downloadTotal*/, curl_off_t /*downloaded*/, curl_off_t uploadTotal,
+                     curl_off_t uploaded) {
+  auto* control = static_cast<TTransferControl*>(userData);
+  if (uploadTotal > 0 && uploaded >= uploadTotal) control->MarkRequestSent();
+  return control->ShouldStop() ? 1 : 0;
+}
+
 void InitialiseCurl() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -53,14 +63,19 @@ std::string TRpcCaller::Url() const {
 
 std::string TRpcCaller::ServerName() const { return HostName + ":" + std::to_string(Port); }
 
-std::shared_ptr<IRpcResult> TRpcCaller::Execute(IRpcFunction& call) {
-  const std::string response = Post(RpcRequestText(call));
+std::shared_ptr<IRpcResult> TRpcCaller::Execute(IRpcFunction& call, TTransferKind kind) {
+  const std::string response = Post(RpcRequestText(call), kind);
   auto result = ParseRpcResponse(response);
   call.Clear();
   return result;
 }
 
-std::string TRpcCaller::Post(const std::string& body) const {
+std::string TRpcCaller::Post(const std::string& body, TTransferKind kind) const {
+  TTransferControl control(kind);
+  return GetTransferRunner()->Run(control, [this, &body](TTransferControl& c) { return Perform(body, c); });
+}
+
+std::string TRpcCaller::Perform(const std::string& body, TTransferControl& control) const {
   InitialiseCurl();
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
   if (!curl) throw ERpcTransportError("Cannot start an HTTP exchange with the payroll server at " + ServerName());
@@ -98,6 +113,9 @@ std::string TRpcCaller::Post(const std::string& body) const {
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(StallSeconds));
   curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, TransferProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &control);
   // The server's certificate chain and name are always verified.
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -110,52 +128,54 @@ std::string TRpcCaller::Post(const std::string& body) const {
   }
 
   const CURLcode code = curl_easy_perform(h);
+  if (code == CURLE_ABORTED_BY_CALLBACK) throw ECancelledByOperator();
   const std::string server = ServerName();
+  const bool sent = control.RequestSent();
   const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
   switch (code) {
     case CURLE_OK:
       break;
     case CURLE_COULDNT_RESOLVE_HOST:
-      throw ERpcTransportError(Format("Cannot find the payroll server at %s: %s", {server, detail}));
+      throw ERpcTransportError(Format("Cannot find the payroll server at %s: %s", {server, detail}), sent);
     case CURLE_COULDNT_CONNECT:
-      throw ERpcTransportError(Format("Cannot connect to the payroll server at %s: %s", {server, detail}));
+      throw ERpcTransportError(Format("Cannot connect to the payroll server at %s: %s", {server, detail}), sent);
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t pretransfer = 0;
       curl_easy_getinfo(h, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
       if (pretransfer == 0)
         throw ERpcTransportError(Format("Cannot connect to the payroll server at %s: no connection within %d seconds",
-                                        {server, ConnectTimeoutSeconds}));
+                                        {server, ConnectTimeoutSeconds}), sent);
       throw ERpcTransportError(Format("The payroll server at %s stopped answering: nothing received for %d seconds",
-                                      {server, StallSeconds}));
+                                      {server, StallSeconds}), sent);
     }
     case CURLE_PEER_FAILED_VERIFICATION:
       throw ERpcTransportError(
-          Format("The certificate of the payroll server at %s cannot be verified: %s", {server, detail}));
+          Format("The certificate of the payroll server at %s cannot be verified: %s", {server, detail}), sent);
     case CURLE_SSL_CERTPROBLEM:
       throw ERpcTransportError(Format("Cannot load the client certificate file \"%s\" for the payroll server at %s: %s",
-                                      {SSLCertFile, server, detail}));
+                                      {SSLCertFile, server, detail}), sent);
     case CURLE_SSL_CACERT_BADFILE:
       throw ERpcTransportError(
           Format("Cannot load the trusted root certificates file \"%s\" for the payroll server at %s: %s",
-                 {SSLCaFile, server, detail}));
+                 {SSLCaFile, server, detail}), sent);
     case CURLE_SSL_CONNECT_ERROR:
-      throw ERpcTransportError(Format("TLS connection to the payroll server at %s failed: %s", {server, detail}));
+      throw ERpcTransportError(Format("TLS connection to the payroll server at %s failed: %s", {server, detail}), sent);
     case CURLE_FILESIZE_EXCEEDED:
       throw ERpcTransportError(Format("The payroll server at %s sent a response larger than %d bytes",
-                                      {server, static_cast<long long>(MaxResponseBytes)}));
+                                      {server, static_cast<long long>(MaxResponseBytes)}), sent);
     case CURLE_WRITE_ERROR:
       if (download.tooLarge)
         throw ERpcTransportError(Format("The payroll server at %s sent a response larger than %d bytes",
-                                        {server, static_cast<long long>(MaxResponseBytes)}));
+                                        {server, static_cast<long long>(MaxResponseBytes)}), sent);
       [[fallthrough]];
     default:
-      throw ERpcTransportError(Format("The call to the payroll server at %s failed: %s", {server, detail}));
+      throw ERpcTransportError(Format("The call to the payroll server at %s failed: %s", {server, detail}), sent);
   }
 
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299)
-    throw ERpcTransportError(Format("The payroll server at %s answered with HTTP status %d", {server, status}));
+    throw ERpcTransportError(Format("The payroll server at %s answered with HTTP status %d", {server, status}), sent);
   return std::move(download.body);
 }
 

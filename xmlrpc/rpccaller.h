@@ -8,6 +8,7 @@
 
 #include "xmlrpc/rpcfunction.h"
 #include "xmlrpc/rpcitem.h"
+#include "xmlrpc/transfer.h"
 
 namespace tai {
 
@@ -37,12 +38,20 @@ class TRpcCaller {
   // Writes the request, posts it, reads the response into a new result and
   // then clears the call. Transport failures raise ERpcTransportError and
   // leave the call as it was; so does a malformed response (EConvertError,
-  // EXmlRpcError). A server fault is an error result.
-  std::shared_ptr<IRpcResult> Execute(IRpcFunction& call);
+  // EXmlRpcError). A server fault is an error result. The exchange itself
+  // goes to the calling thread's transfer runner (GetTransferRunner); one
+  // that the operator cancelled raises ECancelledByOperator.
+  std::shared_ptr<IRpcResult> Execute(IRpcFunction& call, TTransferKind kind = TTransferKind::Call);
 
-  // One POST of the body; returns the response body. Raises
-  // ERpcTransportError.
-  std::string Post(const std::string& body) const;
+  // One POST of the body through the calling thread's transfer runner;
+  // returns the response body. Raises ERpcTransportError.
+  std::string Post(const std::string& body, TTransferKind kind = TTransferKind::Call) const;
+
+  // The POST itself, on the calling thread: touches nothing but libcurl,
+  // the body and this caller's settings, so that any thread may run it. It
+  // reports to the control whether the request has gone out, and stops when
+  // the control says so.
+  std::string Perform(const std::string& body, TTransferControl& control) const;
 };
 
 }  // namespace tai

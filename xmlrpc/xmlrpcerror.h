@@ -23,10 +23,17 @@ void CheckListIndex(int index, size_t count);
 
 // The HTTP exchange failed: name resolution, connection, TLS handshake or
 // certificate verification, client certificate, HTTP status, time-outs or an
-// oversized response. The message names the server (host:port).
+// oversized response. The message names the server (host:port). It also
+// tells whether the whole request had gone out before the exchange failed:
+// the server may then have received it and acted on it.
 class ERpcTransportError : public Exception {
  public:
-  using Exception::Exception;
+  explicit ERpcTransportError(std::string message, bool requestSent = false)
+      : Exception(std::move(message)), requestSent_(requestSent) {}
+  bool RequestSent() const { return requestSent_; }
+
+ private:
+  bool requestSent_;
 };
 
 }  // namespace tai

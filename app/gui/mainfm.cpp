@@ -274,6 +274,12 @@ void TMainFm::ScheduleSave() {
 }
 
 void TMainFm::AutosaveNow() {
+  // The pages and the cache may be between two companies while the window
+  // waits for the server: the save waits for the answer.
+  if (WaitingForServer()) {
+    autosave_->start();
+    return;
+  }
   if (!cache_ || !cache_->HasCompany()) return;
   LogBlock block(Logger(), "Saving the company's options and mappings");
   // Each step logs its own failure and goes on.
@@ -316,20 +322,39 @@ void TMainFm::LoadCompanySettings(const TTavCompanyDef& company) {
   ApplyDBDTSource();
 }
 
+// The file list shows the files of a selection only once they are loaded
+// and bound (it is set when this returns); so whatever fails here leaves no
+// file loaded, and the pages bound to none, so that list and files agree.
 void TMainFm::FilesChosen(const std::vector<std::string>& fileNames) {
   ICommonLogger& logger = Logger();
   batches_.clear();  // a refused selection leaves no file loaded
-  batches_ = LoadAlohaFileSelection(logger, fileNames);
-  UpdateActions();
-  if (!cache_->HasCompany()) return;
-  LogBlock block(logger, "Rebinding the mapping pages to the loaded files");
   try {
-    const TTavCompanyDef company = cache_->GetCompany();
-    SaveMappingTexts(logger, Settings(), company, Pages());
-    BindMappingPages(Settings(), company, *cache_, Pages(), batches_);
+    batches_ = LoadAlohaFileSelection(logger, fileNames);
+    if (cache_->HasCompany()) {
+      LogBlock block(logger, "Rebinding the mapping pages to the loaded files");
+      try {
+        const TTavCompanyDef company = cache_->GetCompany();
+        SaveMappingTexts(logger, Settings(), company, Pages());
+        BindMappingPages(Settings(), company, *cache_, Pages(), batches_);
+      } catch (...) {
+        logger.PassthroughException();
+      }
+    }
   } catch (...) {
-    logger.PassthroughException();
+    const bool hadFiles = !batches_.empty();
+    batches_.clear();
+    if (hadFiles && cache_->HasCompany()) {
+      LogBlock block(logger, "Rebinding the mapping pages without files");
+      try {
+        BindMappingPages(Settings(), cache_->GetCompany(), *cache_, Pages(), batches_);
+      } catch (...) {
+        logger.StopException();
+      }
+    }
+    UpdateActions();
+    throw;
   }
+  UpdateActions();
 }
 
 void TMainFm::dragEnterEvent(QDragEnterEvent* event) {
@@ -338,7 +363,7 @@ void TMainFm::dragEnterEvent(QDragEnterEvent* event) {
 
 void TMainFm::dropEvent(QDropEvent* event) {
   const std::vector<std::string> files = DroppedFiles(event->mimeData());
-  if (files.empty()) return;
+  if (files.empty() || WaitingForServer()) return;
   event->acceptProposedAction();
   RunGuarded([&] { ui_->FilesOpenFrame->Choose(files); });
 }

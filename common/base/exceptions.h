@@ -35,6 +35,16 @@ class EAssertionFailed : public Exception {
 class EAbort : public Exception {
  public:
   EAbort() : Exception("Operation aborted") {}
+
+ protected:
+  explicit EAbort(std::string message) : Exception(std::move(message)) {}
+};
+
+// The operator cancelled a wait (the Cancel of the wait window): a silent
+// abort like EAbort, which the log records as an event, not as an error.
+class ECancelledByOperator : public EAbort {
+ public:
+  ECancelledByOperator() : EAbort("Cancelled by the operator") {}
 };
 
 // A value that cannot be converted ("'x' is not a valid integer value").

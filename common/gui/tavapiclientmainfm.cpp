@@ -14,6 +14,7 @@
 #include "common/gui/sendmailloggerviewframe.h"
 #include "common/gui/statusbarprogress.h"
 #include "common/gui/tavapiconnectionparamfrm.h"
+#include "common/gui/windowtransferrunner.h"
 #include "common/logging/logsupportsettings.h"
 #include "ui_tavapiclientmainfm.h"
 
@@ -36,6 +37,10 @@ TTavAPIClientMainFm::TTavAPIClientMainFm(TLogViewClass logViewClass, TRedirectio
   // The wait window with the hourglass, for every wait of the program.
   largeWait_ = std::make_shared<TLargeWaitIndicator>(this);
   SetWaitIndicator(std::make_shared<TCombinedWaitIndicator>(largeWait_, std::make_shared<THourglassWaitIndicator>()));
+  // Every exchange with the payroll server from this thread runs on a
+  // worker while the window waits for it.
+  transferRunner_ = std::make_shared<TWindowTransferRunner>(*largeWait_);
+  SetTransferRunner(transferRunner_);
 
   settings_ = NewApplicationSettings();
   const std::string caption = MainWindowCaption(kApplicationTitle, ApplicationFileVersion(), kBuildNumber, "");
@@ -66,6 +71,7 @@ TTavAPIClientMainFm::TTavAPIClientMainFm(TLogViewClass logViewClass, TRedirectio
 
 TTavAPIClientMainFm::~TTavAPIClientMainFm() {
   logView_->Keeper().StopUserLogFile();
+  SetTransferRunner(nullptr);
   SetWaitIndicator(nullptr);
   progress_.reset();
 }
@@ -94,7 +100,13 @@ void TTavAPIClientMainFm::LoadConnectionSettings() {
   ui_->TavFrame->OnChanged = [this](TOptionsBaseFrm*) { SaveConnectionSettings(); };
 }
 
+bool TTavAPIClientMainFm::WaitingForServer() const { return transferRunner_ && transferRunner_->Running(); }
+
 void TTavAPIClientMainFm::closeEvent(QCloseEvent* event) {
+  if (WaitingForServer()) {
+    event->ignore();
+    return;
+  }
   SavePlacement();
   QMainWindow::closeEvent(event);
 }

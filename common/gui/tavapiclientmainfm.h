@@ -29,6 +29,7 @@ class TCommonLoggerViewFrame;
 class TLargeWaitIndicator;
 class TStatusPanel;
 class TTavAPIConnectionParamFrm;
+class TWindowTransferRunner;
 
 class TTavAPIClientMainFm : public QMainWindow {
   Q_OBJECT
@@ -62,9 +63,13 @@ class TTavAPIClientMainFm : public QMainWindow {
   TTavAPIConnectionParamFrm* TavFrame() const;
   TCommonLoggerViewFrame* LogView() const { return logView_; }
   TLargeWaitIndicator& LargeWaitIndicator() const { return *largeWait_; }
+  // Whether the window's thread is waiting for the payroll server now
+  // (timers still fire then; what they do must wait too).
+  bool WaitingForServer() const;
 
  protected:
-  // Closing keeps the window's size, place and maximized state for the next start.
+  // Closing keeps the window's size, place and maximized state for the next
+  // start. While the window waits for the payroll server it does not close.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -78,6 +83,7 @@ class TTavAPIClientMainFm : public QMainWindow {
   TRedirectionProvider redirection_;
   TCommonLoggerViewFrame* logView_ = nullptr;
   std::shared_ptr<TLargeWaitIndicator> largeWait_;
+  std::shared_ptr<TWindowTransferRunner> transferRunner_;
   IkwSettingsPtr settings_;
   TStatusPanel* statusPanel_ = nullptr;
   std::shared_ptr<IProgressIndicator> progress_;

@@ -57,6 +57,8 @@ TExceptionLoggerImpl::Pending TExceptionLoggerImpl::CurrentException() {
   if (!current) throw EAssertionFailed();
   try {
     std::rethrow_exception(current);
+  } catch (const ECancelledByOperator& e) {
+    return Pending{ExceptionId{true, e.Id()}, e.Message(), TLogMessageKind::lmEvent};
   } catch (const Exception& e) {
     return Pending{ExceptionId{true, e.Id()}, e.Message()};
   } catch (const std::exception& e) {
@@ -70,7 +72,7 @@ void TExceptionLoggerImpl::LogPending(const Pending& pending) {
   if (lastExceptionId_ && *lastExceptionId_ == pending.id) return;
   std::string text, details;
   SplitExceptionMessage(pending.message, text, details);
-  inner_->LogMessage(TLogMessageKind::lmException, text, details);
+  inner_->LogMessage(pending.kind, text, details);
   lastExceptionId_ = pending.id;
 }
 

@@ -46,6 +46,8 @@ class TExceptionLoggerImpl : public IExceptionLogger {
   struct Pending {
     ExceptionId id;
     std::string message;
+    // A wait the operator cancelled is an event of the log, not an error.
+    TLogMessageKind kind = TLogMessageKind::lmException;
   };
   static Pending CurrentException();  // assertion failure outside a handler
   // Logs the pending exception unless it is the last one logged.

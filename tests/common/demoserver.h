@@ -20,7 +20,10 @@
 #include "common/base/redirection.h"
 #include "common/tavapiconnection.h"
 #include "xmlrpc/rpccaller.h"
+#include "xmlrpc/rpcclientparser.h"
 #include "xmlrpc/rpcfunction.h"
+#include "xmlrpc/rpcrequest.h"
+#include "xmlrpc/transfer.h"
 #include "tests/common/pythonpeer.h"
 
 namespace tai::test {
@@ -82,8 +85,10 @@ class DemoServer {
     return [name] { return std::make_shared<TRedirectionFile>(name); };
   }
 
-  // A test-support method of the server (tav.demo.*), called directly.
-  std::shared_ptr<IRpcResult> Call(const std::string& method) const {
+  // A test-support method of the server (tav.demo.*), called directly on
+  // the calling thread (not through a window's transfer runner).
+  std::shared_ptr<IRpcResult> Call(const std::string& method,
+                                   const std::function<void(TRpcFunction&)>& addParams = {}) const {
     TRpcCaller caller;
     caller.HostName = "127.0.0.1";
     caller.Port = Port;
@@ -91,7 +96,9 @@ class DemoServer {
     caller.SSLCaFile = CaFile;
     TRpcFunction call;
     call.SetMethodName(method);
-    auto result = caller.Execute(call);
+    if (addParams) addParams(call);
+    TTransferControl control;
+    auto result = ParseRpcResponse(caller.Perform(RpcRequestText(call), control));
     if (!result || result->IsError()) throw std::runtime_error("tav.demo call failed: " + method);
     return result;
   }
@@ -114,6 +121,14 @@ class DemoServer {
   void Reset() const { Call("tav.demo.reset"); }
   // Drops every session, as a restarted server would.
   int DropSessions() const { return Call("tav.demo.dropSessions")->AsInteger(); }
+  // From now on the server answers the method only after that many seconds
+  // (0: at once again).
+  void SetDelay(const std::string& method, double seconds) const {
+    Call("tav.demo.delay", [&](TRpcFunction& call) {
+      call.AddString(method);
+      call.AddDouble(seconds);
+    });
+  }
 
  private:
   static std::string MakeScratchDir() {

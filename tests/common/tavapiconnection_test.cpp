@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "logging/recordingsink.h"
 #include "common/base/cp1252.h"
@@ -16,6 +18,7 @@
 #include "common/tavapikey.h"
 #include "demoserver.h"
 #include "xmlrpc/mimebase64.h"
+#include "xmlrpc/transfer.h"
 #include "xmlrpc/xmlrpcerror.h"
 
 namespace tai {
@@ -533,6 +536,109 @@ TEST_F(MisbehavingServerTest, FaultsOtherThanTheExactLostSessionAreNotRetried) {
   for (const auto& m : sink->Messages())
     logged |= m.Kind == TLogMessageKind::lmException && m.Text == "Tavlora server returned error: (500) Busy. ";
   EXPECT_TRUE(logged);
+}
+
+// A stand-in for the window's way of waiting: the operator presses Cancel as
+// soon as the request has gone out (or at once), in exchanges of one kind.
+class TCancellingRunner : public ITransferRunner {
+ public:
+  TCancellingRunner(bool afterSent, TTransferKind kind) : afterSent_(afterSent), kind_(kind) {}
+  std::string Run(TTransferControl& control, const TTransfer& transfer) override {
+    if (control.Kind() != kind_) return transfer(control);
+    if (!afterSent_) control.RequestCancel();
+    std::thread operatorHand([&control, this] {
+      if (!afterSent_) return;
+      while (!control.RequestSent() && !done_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      control.RequestCancel();
+    });
+    try {
+      std::string result = transfer(control);
+      done_ = true;
+      operatorHand.join();
+      return result;
+    } catch (...) {
+      done_ = true;
+      operatorHand.join();
+      throw;
+    }
+  }
+
+ private:
+  bool afterSent_;
+  TTransferKind kind_;
+  std::atomic<bool> done_{false};
+};
+
+// Installs a runner on this thread for the length of a scope.
+struct ScopedRunner {
+  explicit ScopedRunner(ITransferRunnerPtr runner) { SetTransferRunner(std::move(runner)); }
+  ~ScopedRunner() { SetTransferRunner(nullptr); }
+};
+
+TEST_F(MisbehavingServerTest, ACancelledCallIsAQuietAbortLoggedInItsBlockButASentImportRunsToItsEnd) {
+  DemoServer server({"--delay", "tav.runQBQuery:6", "--delay", "tav.sb.TCImport:2"});
+  TStableTavAPIConnection connection(server.Params(), keeper.LoggerPtr(), server.Redirection());
+  {
+    // A query is cancelled even while the server works on it.
+    ScopedRunner runner(std::make_shared<TCancellingRunner>(true, TTransferKind::Call));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(connection.RunQBQuery(DemoServer::QueryFile("TMP_CL.rwq"), nullptr), ECancelledByOperator);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // long before the answer
+    const TLogBlock block = LastClosed(*sink, "Tavlora query");
+    ASSERT_FALSE(block.Messages.empty());
+    EXPECT_EQ(block.Messages.back().Text, "Cancelled by the operator");
+    EXPECT_EQ(block.Messages.back().Kind, TLogMessageKind::lmEvent);
+    EXPECT_EQ(EventTexts(*sink), std::vector<std::string>{"Cancelled by the operator"});  // no reconnect
+
+  }
+  {
+    // An import whose request has gone out is not: it is taken once.
+    ScopedRunner runner(std::make_shared<TCancellingRunner>(true, TTransferKind::Import));
+    TTimeClockRecs recs;
+    recs.push_back(Line("101", "E01", 8.0));
+    const TTimeClockImportData data = BuildTimeClockImportData(recs, true, keeper.Logger());
+    EXPECT_EQ(connection.TCImport(HeronBatch(), data).RejectedRecords, 0);
+    EXPECT_EQ(server.Imports()->Count(), 1);
+  }
+  {
+    // Cancelled before it went out, an import sends nothing.
+    ScopedRunner runner(std::make_shared<TCancellingRunner>(false, TTransferKind::Import));
+    TTimeClockRecs recs;
+    recs.push_back(Line("101", "E01", 8.0));
+    const TTimeClockImportData data = BuildTimeClockImportData(recs, true, keeper.Logger());
+    EXPECT_THROW(connection.TCImport(HeronBatch(), data), ECancelledByOperator);
+    EXPECT_EQ(server.Imports()->Count(), 1);
+  }
+  // The session goes on.
+  EXPECT_NO_THROW(connection.OpenClient(1));
+}
+
+TEST_F(MisbehavingServerTest, AConnectionLostAfterTheImportWasSentSaysTheServerMayHaveIt) {
+  DemoServer server({"--drop", "tav.sb.TCImport", "--drop", "tav.runQBQuery"});
+  TStableTavAPIConnection connection(server.Params(), keeper.LoggerPtr(), server.Redirection());
+  TTimeClockRecs recs;
+  recs.push_back(Line("101", "E01", 8.0));
+  const TTimeClockImportData data = BuildTimeClockImportData(recs, true, keeper.Logger());
+  try {
+    connection.TCImport(HeronBatch(), data);
+    FAIL() << "no error";
+  } catch (const ERpcTransportError& e) {
+    EXPECT_TRUE(e.RequestSent());
+    EXPECT_EQ(e.Message().rfind("The payroll server may have received the import: the connection was lost after it "
+                                "was sent (",
+                                0),
+              0u)
+        << e.Message();
+    EXPECT_NE(e.Message().find("Check payroll batch 2 on the server before importing again."), std::string::npos);
+  }
+  EXPECT_EQ(server.Imports()->Count(), 1);  // it had indeed
+  // Any other call lost the same way is an ordinary transport error.
+  try {
+    connection.RunQBQuery(DemoServer::QueryFile("TMP_CL.rwq"), nullptr);
+    FAIL() << "no error";
+  } catch (const ERpcTransportError& e) {
+    EXPECT_EQ(e.Message().find("import"), std::string::npos) << e.Message();
+  }
 }
 
 }  // namespace

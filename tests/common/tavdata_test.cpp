@@ -7,6 +7,7 @@
 #include "common/logging/commonloggerkeeper.h"
 #include "common/stabletavapiconnection.h"
 #include "demoserver.h"
+#include "xmlrpc/transfer.h"
 
 namespace tai {
 namespace {
@@ -178,6 +179,44 @@ TEST_F(TavDataTest, AFailedConnectLeavesTheCacheDisconnected) {
   EXPECT_THROW(data->Connect(wrong), ETavAPIError);
   EXPECT_FALSE(data->IsConnected());
   EXPECT_TRUE(changes.empty());
+}
+
+// The operator presses Cancel at once on every exchange.
+class TCancelEverything : public ITransferRunner {
+ public:
+  std::string Run(TTransferControl& control, const TTransfer& transfer) override {
+    control.RequestCancel();
+    return transfer(control);
+  }
+};
+
+TEST_F(TavDataTest, ACancelledRefreshOrChangeOfClientLeavesTheCacheAsItWas) {
+  data->Connect(server->Params());
+  data->DatasetByName("TMP_CO").Locate("CO_NBR", 2);
+  changes.clear();
+  server->Reset();
+
+  SetTransferRunner(std::make_shared<TCancelEverything>());
+  EXPECT_THROW(data->Connect(server->Params()), ECancelledByOperator);
+  EXPECT_TRUE(data->IsConnected());
+  EXPECT_EQ(data->GetCompany().CoName, "Heron Grill Downtown");
+  EXPECT_EQ(data->DatasetByName("TMP_CO").RecordCount(), 2);
+  EXPECT_EQ(Column("CO_JOBS", "DESCRIPTION"), (Names{"COOK", "DISH", "SERVER"}));
+  EXPECT_TRUE(changes.empty());
+
+  // Another client: its data cannot be fetched, so the lists go back.
+  EXPECT_THROW(data->DatasetByName("TMP_CL").Locate("CL_NBR", 2), ECancelledByOperator);
+  EXPECT_EQ(data->GetCompany().CoName, "Heron Grill Downtown");
+  EXPECT_EQ(data->FetchedClients(), (std::set<int32_t>{1}));
+  EXPECT_TRUE(changes.empty());
+  EXPECT_TRUE(server->CalledMethods().empty());  // nothing reached the server
+  SetTransferRunner(nullptr);
+
+  // Chosen again, the client's data are fetched after all.
+  ASSERT_TRUE(data->DatasetByName("TMP_CL").Locate("CL_NBR", 2));
+  EXPECT_EQ(data->GetCompany().CoName, "Bayside Catering");
+  EXPECT_EQ(Column("CO_JOBS", "DESCRIPTION"), (Names{"CATER"}));
+  EXPECT_EQ(changes, (Names{"Heron Grill Downtown -> Bayside Catering"}));
 }
 
 TEST_F(TavDataTest, FindEmployeeComparesTrimmedNumbers) {

@@ -1,0 +1,48 @@
+// How the window waits for the payroll server: each exchange runs on a
+// worker thread of its own while the window's thread waits in a local event
+// loop, so that the window keeps painting and answering the desktop and
+// accessibility clients; the calling code stays sequential and gets the
+// exchange's answer, or its error, back on the window's thread. Nothing but
+// the exchange itself runs on the worker.
+//
+// For the first moments the loop takes no input at all (a quick answer
+// looks as it always did); after that the wait window, modal to the main
+// window, offers "Cancel". Cancel ends the exchange at its next progress
+// report (within a second) as ECancelledByOperator, a silent abort. An
+// import can be cancelled only until its request has gone out: from then on
+// the wait window says that the server is taking the import, and Cancel is
+// gone.
+#pragma once
+
+#include "common/gui/largewaitindicator.h"
+#include "xmlrpc/transfer.h"
+
+namespace tai {
+
+class TWindowTransferRunner : public ITransferRunner {
+ public:
+  // The wait window is the one of the main window; both live as long as the
+  // main window.
+  explicit TWindowTransferRunner(TLargeWaitIndicator& wait) : wait_(wait) {}
+
+  std::string Run(TTransferControl& control, const TTransfer& transfer) override;
+
+  // Whether the window's thread is waiting for an exchange now.
+  bool Running() const { return running_; }
+
+  // How long an exchange runs before the wait window offers Cancel.
+  static constexpr int kCancelAfterMs = 300;
+  // How often the wait window looks whether an import's request has gone out.
+  static constexpr int kPollMs = 100;
+
+  static constexpr const char* kDefaultWaitText = "Waiting for the payroll server";
+  static constexpr const char* kImportSentNote =
+      "The payroll server is taking the import. It has been sent and can no longer be cancelled.";
+  static constexpr const char* kCancellingNote = "Cancelling...";
+
+ private:
+  TLargeWaitIndicator& wait_;
+  bool running_ = false;
+};
+
+}  // namespace tai

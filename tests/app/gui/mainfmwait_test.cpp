@@ -1,0 +1,193 @@
+// The window while it waits for the payroll server, offscreen, against the
+// demo payroll server on loopback (real TLS), told to hold back its answer:
+// the window's thread keeps running, the wait window offers Cancel, and a
+// cancelled call leaves the data as they were; an import that has been sent
+// can no longer be cancelled and is sent once.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
+
+#include "common/gui/largewaitindicator.h"
+#include "common/gui/windowtransferrunner.h"
+#include "tests/app/gui/mainfmfixture.h"
+
+namespace tai {
+namespace {
+
+using test::Sample;
+using test::Settle;
+
+class MainFmWaitTest : public test::MainFmFixture {
+ protected:
+  // Runs `act` (which waits for the server) while a timer ticks every 100 ms
+  // and, after `afterMs`, `during` runs once from the window's event loop.
+  // Returns how long `act` took, in milliseconds.
+  qint64 WhileWaiting(const std::function<void()>& act, int afterMs, const std::function<void()>& during) {
+    ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [this] { ++ticks; });
+    ticker.start(100);
+    QTimer::singleShot(afterMs, during);
+    QElapsedTimer clock;
+    clock.start();
+    act();
+    return clock.elapsed();
+  }
+
+  // The wait window as the operator sees it while the window waits.
+  static TWaitIndicatorForm* WaitWindow(TMainFm& window) { return window.LargeWaitIndicator().Form(); }
+
+  std::string UserLog() const {
+    std::ifstream in(dir / "logs/user.log", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  // Chooses a client in the client list as the operator does: open the
+  // list, move to the client, Enter.
+  static void ChooseClient(TMainFm& window, const QString& name) {
+    TLookupComboBox* clients = window.CompanyFrame()->ClientBox();
+    QTest::mouseClick(clients, Qt::LeftButton);
+    ASSERT_TRUE(clients->IsDroppedDown());
+    QTableView* list = clients->ListView();
+    int row = test::RowWithText(list, 0, name);
+    if (row < 0) row = test::RowWithText(list, 1, name);
+    ASSERT_GE(row, 0) << name.toStdString();
+    QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < row; ++i) QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    Settle();
+  }
+
+  // Connected, the two 101 samples open and mapped, batch 3 of payroll 2
+  // chosen (it has earnings: the operator will be asked, and says Yes).
+  std::unique_ptr<TMainFm> ReadyToImport() {
+    auto window = OpenConnected();
+    OpenFiles(*window, {Sample("extpay.101"), Sample("extpay2.101")});
+    QTest::mouseClick(window->AlohaDBDTSourceFrame()->BatchIDButton(), Qt::LeftButton);
+    MapTheSampleFiles(*window);
+    ChooseBatch(*window, 2, 3);
+    window->UpdateActions();
+    EXPECT_TRUE(window->RunAction()->isEnabled());
+    dialogs->answers = {true};
+    return window;
+  }
+
+  int ticks = 0;
+};
+
+// The server holds back its answers for 30 s; the operator cancels after
+// about a second and a half.
+constexpr int kStallSeconds = 30;
+constexpr int kCancelAfterMs = 1500;
+
+TEST_F(MainFmWaitTest, ARefreshStalledByTheServerKeepsTheWindowAliveAndCancelLeavesEverythingAsItWas) {
+  auto window = OpenConnected();
+  ChooseCompany(*window, "Heron Grill Downtown");
+  ASSERT_TRUE(window->EDCodeFrame()->HasMatchTable());
+  const size_t clientRows = window->Cache().DatasetByName("TMP_CL").RecordCount();
+
+  server.SetDelay("tav.runQBQuery", kStallSeconds);
+  bool offered = false;
+  QString waitText;
+  const qint64 took = WhileWaiting([&] { GetTavloraData(*window); }, kCancelAfterMs, [&] {
+    TWaitIndicatorForm* wait = WaitWindow(*window);
+    if (!wait) return;
+    offered = window->LargeWaitIndicator().CancelOffered();
+    waitText = wait->Message()->text();
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_TRUE(wait->isModal());
+    EXPECT_EQ(wait->CancelButton()->text(), "Cancel");
+    QTest::keyClick(wait, Qt::Key_Escape);  // Escape presses Cancel
+  });
+
+  EXPECT_TRUE(offered);
+  EXPECT_TRUE(waitText.startsWith("Getting data from Tavlora")) << waitText.toStdString();
+  // The call ended at the Cancel, long before the server would have answered,
+  // and the window's thread ran all along.
+  EXPECT_LT(took, (kStallSeconds - 10) * 1000);
+  EXPECT_GE(ticks, kCancelAfterMs / 100 / 2);
+  // No error box, and everything as before the call.
+  EXPECT_TRUE(dialogs->shown.empty());
+  EXPECT_EQ(WaitWindow(*window), nullptr);
+  ASSERT_TRUE(window->Cache().HasCompany());
+  EXPECT_EQ(window->Cache().GetCompany().CoName, "Heron Grill Downtown");
+  EXPECT_EQ(window->Cache().DatasetByName("TMP_CL").RecordCount(), clientRows);
+  EXPECT_EQ(window->CompanyFrame()->CompanyBox()->currentText(), "Heron Grill Downtown");
+  EXPECT_TRUE(window->EDCodeFrame()->HasMatchTable());
+
+  // The session still works, and so does the next refresh.
+  server.SetDelay("tav.runQBQuery", 0);
+  GetTavloraData(*window);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(window->Cache().GetCompany().CoName, "Heron Grill Downtown");
+
+  window.reset();
+  const std::string log = UserLog();
+  EXPECT_NE(log.find("Cancelled by the operator"), std::string::npos);
+}
+
+TEST_F(MainFmWaitTest, ACancelledChangeOfClientKeepsTheCompanyAndItsPagesAndTheNextChoiceFetchesAnew) {
+  auto window = OpenConnected();
+  const TTavCompanyDef before = window->Cache().GetCompany();
+  ASSERT_TRUE(window->EDCodeFrame()->HasMatchTable());
+
+  server.SetDelay("tav.sb.openClient", kStallSeconds);
+  const qint64 took = WhileWaiting([&] { ChooseClient(*window, "Bayside Catering"); }, kCancelAfterMs, [&] {
+    ASSERT_TRUE(window->LargeWaitIndicator().CancelOffered());
+    QTest::mouseClick(WaitWindow(*window)->CancelButton(), Qt::LeftButton);
+  });
+  EXPECT_LT(took, (kStallSeconds - 10) * 1000);
+  EXPECT_TRUE(dialogs->shown.empty());
+  ASSERT_TRUE(window->Cache().HasCompany());
+  EXPECT_EQ(window->Cache().GetCompany().CoNbr, before.CoNbr);
+  EXPECT_EQ(window->Cache().GetCompany().ClNbr, before.ClNbr);
+  EXPECT_EQ(window->Cache().FetchedClients().count(2), 0u);
+  EXPECT_EQ(window->CompanyFrame()->CompanyBox()->currentText(), QString::fromStdString(before.CoName));
+  EXPECT_TRUE(window->EDCodeFrame()->HasMatchTable());
+
+  server.SetDelay("tav.sb.openClient", 0);
+  ChooseClient(*window, "Bayside Catering");
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_TRUE(window->Cache().HasCompany());
+  EXPECT_EQ(window->Cache().GetCompany().CustomCoNbr, "301");
+}
+
+TEST_F(MainFmWaitTest, AnImportStalledAfterItsRequestWasSentOffersNoCancelAndIsSentOnce) {
+  auto window = ReadyToImport();
+
+  server.SetDelay("tav.sb.TCImport", 3);
+  bool offered = true;
+  QString note;
+  WhileWaiting([&] { PressImport(*window); }, kCancelAfterMs, [&] {
+    TWaitIndicatorForm* wait = WaitWindow(*window);
+    ASSERT_NE(wait, nullptr);
+    offered = window->LargeWaitIndicator().CancelOffered();
+    note = wait->Note()->isVisibleTo(wait) ? wait->Note()->text() : QString();
+    QTest::keyClick(wait, Qt::Key_Escape);  // changes nothing now
+  });
+  EXPECT_FALSE(offered);
+  EXPECT_EQ(note.toStdString(), TWindowTransferRunner::kImportSentNote);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+  ASSERT_EQ(dialogs->shown.size(), 2u);
+  EXPECT_EQ(dialogs->shown.back().text.rfind("Timeclock import completed", 0), 0u) << dialogs->shown.back().text;
+  EXPECT_EQ(server.Imports()->Count(), 1);
+}
+
+TEST_F(MainFmWaitTest, AnImportCancelledBeforeItsRequestWentOutSendsNothing) {
+  auto window = ReadyToImport();
+
+  // The import opens the client first: the operator cancels while that waits.
+  server.SetDelay("tav.sb.openClient", kStallSeconds);
+  WhileWaiting([&] { PressImport(*window); }, kCancelAfterMs, [&] {
+    ASSERT_TRUE(window->LargeWaitIndicator().CancelOffered());
+    QTest::keyClick(WaitWindow(*window), Qt::Key_Escape);
+  });
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+  EXPECT_EQ(dialogs->shown.size(), 1u);  // the question only
+  server.SetDelay("tav.sb.openClient", 0);
+  EXPECT_EQ(server.Imports()->Count(), 0);
+  for (const std::string& method : server.CalledMethods()) EXPECT_NE(method, "tav.sb.TCImport");
+}
+
+}  // namespace
+}  // namespace tai
