@@ -12,7 +12,15 @@ std::vector<TAlohaBatch> LoadAlohaFileSelection(ICommonLogger& logger, const std
   try {
     for (size_t i = 0; i < fileNames.size(); ++i)
       logger.LogContextItem(Format("File #%d", {static_cast<int64_t>(i)}), fileNames[i]);
-    for (const std::string& name : fileNames) batches.push_back(LoadAlohaExportFile(logger, name));
+    for (const std::string& name : fileNames) {
+      try {
+        batches.push_back(LoadAlohaExportFile(logger, name));
+      } catch (const std::exception& e) {
+        // Among several files, the operator must learn which one is bad.
+        if (fileNames.size() < 2 || dynamic_cast<const EAbort*>(&e)) throw;
+        throw Exception(Format("Aloha export file %s cannot be loaded: %s", {name, std::string(e.what())}));
+      }
+    }
     for (size_t i = 1; i < batches.size(); ++i) {
       const TAlohaBatch& previous = batches[i - 1];
       const TAlohaBatch& current = batches[i];

@@ -140,6 +140,33 @@ TEST_F(MainFmImportTest, FilesOfTwoAlohaCompaniesAreRefusedAndNoneStaysLoaded) {
   EXPECT_FALSE(window->RunAction()->isEnabled());
 }
 
+TEST_F(MainFmImportTest, ABadFileAmongSeveralIsNamedAndTheListAndTheLoadedFilesAgree) {
+  auto window = OpenConnected();
+  OpenFiles(*window, {Sample("extpay.101"), Sample("extpay2.101")});
+  ASSERT_EQ(window->LoadedFiles().size(), 2u);
+  ASSERT_TRUE(window->JobsFrame()->HasMatchTable());
+
+  // The second of three files is cut short.
+  std::ifstream in(Sample("extpay2.101"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bad = dir.Write("extpay3.101", bytes.substr(0, bytes.size() / 2));
+  OpenFiles(*window, {Sample("extpay.101"), bad, Sample("extpay2.101")});
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].rfind("Aloha export file " + bad + " cannot be loaded: ", 0), 0u) << Errors()[0];
+  // None stays loaded, and the list shows none; the pages are bound to none.
+  EXPECT_TRUE(window->LoadedFiles().empty());
+  EXPECT_EQ(window->FilesOpenFrame()->FilesMemo()->toPlainText(), "");
+  window->UpdateActions();
+  EXPECT_FALSE(window->RunAction()->isEnabled());
+  EXPECT_FALSE(window->CheckAction()->isEnabled());
+
+  // A good selection afterwards loads and lists as ever.
+  OpenFiles(*window, {Sample("extpay.101")});
+  EXPECT_EQ(Errors().size(), 1u);
+  ASSERT_EQ(window->LoadedFiles().size(), 1u);
+  EXPECT_EQ(window->FilesOpenFrame()->FilesMemo()->toPlainText().toStdString(), Sample("extpay.101"));
+}
+
 TEST_F(MainFmImportTest, ACompanyWithoutStoredOptionsTakesItsSourceFromTheMappingItHas) {
   {
     IkwSettingsPtr settings = NewApplicationSettings();
