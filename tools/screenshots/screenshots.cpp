@@ -8,9 +8,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <array>
 #include <fstream>
@@ -35,6 +38,9 @@
 #include "common/gui/redbgrid.h"
 #include "common/gui/tavloradsfrm.h"
 #include "common/gui/tavloraprprbatchfrm.h"
+#include "xmlrpc/rpccaller.h"
+#include "xmlrpc/rpcfunction.h"
+#include "xmlrpc/rpcrequest.h"
 
 namespace {
 
@@ -61,6 +67,20 @@ struct DemoServer {
       }
     }
     return false;
+  }
+  // From now on the server answers the method only after that many seconds.
+  void Delay(const std::string& method, double seconds) const {
+    TRpcCaller caller;
+    caller.HostName = "127.0.0.1";
+    caller.Port = port;
+    caller.SSLEnable = true;
+    caller.SSLCaFile = caFile;
+    TRpcFunction call;
+    call.SetMethodName("tav.demo.delay");
+    call.AddString(method);
+    call.AddDouble(seconds);
+    TTransferControl control;
+    caller.Perform(RpcRequestText(call), control);
   }
   ~DemoServer() {
     process.kill();
@@ -101,11 +121,25 @@ void ShowPage(TMainFm& window, QWidget* frame) {
   Settle();
 }
 
-bool Save(QWidget* widget, const QString& file) {
-  Settle();
-  const bool saved = widget->grab().save(file);
+bool Save(const QPixmap& picture, const QString& file) {
+  const bool saved = picture.save(file);
   std::cout << (saved ? "wrote " : "could not write ") << file.toStdString() << "\n";
   return saved;
+}
+
+bool Save(QWidget* widget, const QString& file) {
+  Settle();
+  return Save(widget->grab(), file);
+}
+
+// The main window with the wait window over it, where the operator sees it.
+QPixmap WithWaitWindow(TMainFm& window) {
+  QPixmap picture = window.grab();
+  if (TWaitIndicatorForm* wait = window.LargeWaitIndicator().Form()) {
+    QPainter painter(&picture);
+    painter.drawPixmap(wait->geometry().topLeft() - window.geometry().topLeft(), wait->grab());
+  }
+  return picture;
 }
 
 }  // namespace
@@ -156,6 +190,17 @@ int main(int argc, char** argv) {
     ok &= Save(&window, out + "/connection-settings.png");
 
     window.ConnectToTav()->trigger();
+
+    // A refresh the server is slow to answer: the window waits with Cancel,
+    // and the operator cancels.
+    server.Delay("tav.runQBQuery", 5);
+    QTimer::singleShot(1500, [&] {
+      ok &= Save(WithWaitWindow(window), out + "/waiting-for-server.png");
+      if (TWaitIndicatorForm* wait = window.LargeWaitIndicator().Form()) wait->CancelButton()->click();
+    });
+    window.ConnectToTav()->trigger();
+    server.Delay("tav.runQBQuery", 0);
+
     window.FilesOpenFrame()->FileOpen1()->trigger();
     Settle();
 
