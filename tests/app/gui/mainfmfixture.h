@@ -91,17 +91,24 @@ class MainFmFixture : public test::GuiFixture {
 
   // Chooses a company of the current client in the company list.
   static void ChooseCompany(TMainFm& window, const QString& name) {
-    TLookupComboBox* companies = window.CompanyFrame()->CompanyBox();
-    QTest::mouseClick(companies, Qt::LeftButton);
-    ASSERT_TRUE(companies->IsDroppedDown());
-    QTableView* list = companies->ListView();
-    const int row = RowWithText(list, 0, name);
+    ChooseInList(window.CompanyFrame()->CompanyBox(), name);
+    ASSERT_EQ(window.Cache().GetCompany().CoName, name.toStdString());
+  }
+
+  // Chooses an entry of a client or company list as the operator does: open
+  // the list, move to the entry (shown in any column), Enter.
+  static void ChooseInList(TLookupComboBox* box, const QString& name) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(box->IsDroppedDown());
+    QTableView* list = box->ListView();
+    int row = -1;
+    for (int column = 0; row < 0 && column < list->model()->columnCount(); ++column)
+      row = RowWithText(list, column, name);
     ASSERT_GE(row, 0) << name.toStdString();
     QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
     for (int i = 0; i < row; ++i) QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
     Settle();
-    ASSERT_EQ(window.Cache().GetCompany().CoName, name.toStdString());
   }
 
   // The operator opens Aloha files through the open dialog.

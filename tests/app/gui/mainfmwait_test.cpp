@@ -42,22 +42,6 @@ class MainFmWaitTest : public test::MainFmFixture {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
-  // Chooses a client in the client list as the operator does: open the
-  // list, move to the client, Enter.
-  static void ChooseClient(TMainFm& window, const QString& name) {
-    TLookupComboBox* clients = window.CompanyFrame()->ClientBox();
-    QTest::mouseClick(clients, Qt::LeftButton);
-    ASSERT_TRUE(clients->IsDroppedDown());
-    QTableView* list = clients->ListView();
-    int row = test::RowWithText(list, 0, name);
-    if (row < 0) row = test::RowWithText(list, 1, name);
-    ASSERT_GE(row, 0) << name.toStdString();
-    QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
-    for (int i = 0; i < row; ++i) QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Return);
-    Settle();
-  }
-
   // Connected, the two 101 samples open and mapped, batch 3 of payroll 2
   // chosen (it has earnings: the operator will be asked, and says Yes).
   std::unique_ptr<TMainFm> ReadyToImport() {
@@ -132,7 +116,8 @@ TEST_F(MainFmWaitTest, ACancelledChangeOfClientKeepsTheCompanyAndItsPagesAndTheN
   ASSERT_TRUE(window->EDCodeFrame()->HasMatchTable());
 
   server.SetDelay("tav.sb.openClient", kStallSeconds);
-  const qint64 took = WhileWaiting([&] { ChooseClient(*window, "Bayside Catering"); }, kCancelAfterMs, [&] {
+  TLookupComboBox* clients = window->CompanyFrame()->ClientBox();
+  const qint64 took = WhileWaiting([&] { ChooseInList(clients, "Bayside Catering"); }, kCancelAfterMs, [&] {
     ASSERT_TRUE(window->LargeWaitIndicator().CancelOffered());
     QTest::mouseClick(WaitWindow(*window)->CancelButton(), Qt::LeftButton);
   });
@@ -146,7 +131,7 @@ TEST_F(MainFmWaitTest, ACancelledChangeOfClientKeepsTheCompanyAndItsPagesAndTheN
   EXPECT_TRUE(window->EDCodeFrame()->HasMatchTable());
 
   server.SetDelay("tav.sb.openClient", 0);
-  ChooseClient(*window, "Bayside Catering");
+  ChooseInList(clients, "Bayside Catering");
   EXPECT_TRUE(Errors().empty());
   ASSERT_TRUE(window->Cache().HasCompany());
   EXPECT_EQ(window->Cache().GetCompany().CustomCoNbr, "301");
