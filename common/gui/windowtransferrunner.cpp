@@ -28,7 +28,11 @@ std::string TWindowTransferRunner::Run(TTransferControl& control, const TTransfe
   // Another thread, or an exchange started while the window waits for one
   // (nothing should start one then), runs where it is.
   if (running_ || !app || QThread::currentThread() != app->thread()) return transfer(control);
-  running_ = true;
+  struct TRunning {
+    bool& flag;
+    explicit TRunning(bool& f) : flag(f) { flag = true; }
+    ~TRunning() { flag = false; }
+  } running(running_);
 
   TOutcome outcome;
   QEventLoop loop;
@@ -55,17 +59,11 @@ std::string TWindowTransferRunner::Run(TTransferControl& control, const TTransfe
         wait_.StartWait(kDefaultWaitText);
         ownWait = true;
       }
-      auto offer = [this, &control] {
-        wait_.OfferCancel([this, &control] {
-          control.RequestCancel();
-          if (control.Cancellable()) {
-            wait_.WithdrawCancel(kCancellingNote);
-          } else {
-            wait_.WithdrawCancel(kImportSentNote);
-          }
-        });
-      };
-      offer();
+      wait_.OfferCancel([this, &control] {
+        control.RequestCancel();
+        // Too late for an import that has gone out meanwhile.
+        wait_.WithdrawCancel(control.Cancellable() ? kCancellingNote : kImportSentNote);
+      });
       QTimer poll;
       bool sentShown = false;
       QObject::connect(&poll, &QTimer::timeout, &loop, [this, &control, &sentShown] {
@@ -86,7 +84,6 @@ std::string TWindowTransferRunner::Run(TTransferControl& control, const TTransfe
   }
   worker.join();
   if (ownWait) wait_.EndWait();
-  running_ = false;
 
   if (outcome.Error) std::rethrow_exception(outcome.Error);
   return std::move(outcome.Result);
