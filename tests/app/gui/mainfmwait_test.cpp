@@ -73,6 +73,7 @@ TEST_F(MainFmWaitTest, ARefreshStalledByTheServerKeepsTheWindowAliveAndCancelLea
   server.SetDelay("tav.runQBQuery", kStallSeconds);
   bool offered = false;
   QString waitText;
+  QElapsedTimer cancelled;
   const qint64 took = WhileWaiting([&] { GetTavloraData(*window); }, kCancelAfterMs, [&] {
     TWaitIndicatorForm* wait = WaitWindow(*window);
     if (!wait) return;
@@ -82,13 +83,16 @@ TEST_F(MainFmWaitTest, ARefreshStalledByTheServerKeepsTheWindowAliveAndCancelLea
     EXPECT_TRUE(wait->isModal());
     EXPECT_EQ(wait->CancelButton()->text(), "Cancel");
     QTest::keyClick(wait, Qt::Key_Escape);  // Escape presses Cancel
+    cancelled.start();
   });
+  const qint64 afterCancel = cancelled.elapsed();
 
   EXPECT_TRUE(offered);
   EXPECT_TRUE(waitText.startsWith("Getting data from Tavlora")) << waitText.toStdString();
   // The call ended at the Cancel, long before the server would have answered,
   // and the window's thread ran all along.
   EXPECT_LT(took, (kStallSeconds - 10) * 1000);
+  EXPECT_LT(afterCancel, 3000);  // about a second: the exchange's next progress report
   EXPECT_GE(ticks, kCancelAfterMs / 100 / 2);
   // No error box, and everything as before the call.
   EXPECT_TRUE(dialogs->shown.empty());
