@@ -2,7 +2,9 @@
 // files of 20,000, opened through the window's file bar), beside the headless
 // "check" of the same files. Each side runs in a process of its own; each
 // reports its resident memory (now and at its peak) and what loading the
-// files added.
+// files added. A third process refreshes the payroll server's data in the
+// window ("Refresh Tavlora data" against the demo payroll server on
+// loopback) and reports its resident memory after 10 and after 60 refreshes.
 //
 //   build/bench/bench_mainfm_memory   (QT_QPA_PLATFORM=offscreen is set when unset)
 #include <QAction>
@@ -24,7 +26,9 @@
 #include "common/base/redirection.h"
 #include "common/gui/application.h"
 #include "common/gui/filedialog.h"
+#include "common/gui/tavapiconnectionparamfrm.h"
 #include "common/logging/commonloggerkeeper.h"
+#include "tests/common/demoserver.h"
 
 namespace {
 
@@ -71,6 +75,36 @@ int MeasureCheck(const std::vector<std::string>& files) {
   std::_Exit(0);
 }
 
+int MeasureRefreshes(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplication application(argc, argv);
+  QTemporaryDir dir;
+  SetUserSettingsDirectory(dir.filePath("config").toStdString());
+  test::DemoServer server;
+  const std::string red = dir.filePath("bench.red").toStdString();
+  std::ofstream(red) << "[Directories]\nLogArchives=%ThisDir%/archives\nQueries=" << test::DemoServer::QueriesDir()
+                     << "\n[Filenames]\nLog=%ThisDir%/user.log\nCertificate=\nTrustedRoots=" << server.CaFile << "\n";
+  SetDialogs(std::make_shared<TScriptedDialogs>());
+  TMainFm window([red] { return std::shared_ptr<IRedirection>(KwCreate<TRedirectionFile>(red)); });
+  window.show();
+  QCoreApplication::processEvents();
+  window.TavFrame()->SetParams(server.Params());
+  auto refresh = [&window](int times) {
+    for (int i = 0; i < times; ++i) {
+      window.UpdateActions();
+      window.ConnectToTav()->trigger();
+      QCoreApplication::processEvents();
+    }
+  };
+  refresh(11);  // connected, then 10 refreshes
+  if (!window.Cache().HasCompany()) return 1;
+  const long after10 = StatusBytes("VmRSS");
+  refresh(50);
+  std::printf("REFRESHES %ld %ld\n", after10, StatusBytes("VmRSS"));
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 struct Side {
   double rss = -1, hwm = -1, added = -1;
 };
@@ -93,6 +127,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strncmp(argv[1], "--side=", 7) == 0) {
     const std::string side = argv[1] + 7;
     const std::vector<std::string> files(argv + 2, argv + argc);
+    if (side == "refresh") return MeasureRefreshes(argc, argv);
     return side == "window" ? MeasureWindow(argc, argv, files) : MeasureCheck(files);
   }
   QTemporaryDir dir;
@@ -112,5 +147,12 @@ int main(int argc, char** argv) {
   if (check.rss > 0 && check.added > 0)
     std::printf("  ratio window / check: %.2f resident, %.2f added by loading\n", window.rss / check.rss,
                 window.added / check.added);
-  return window.rss > 0 && check.rss > 0 ? 0 : 1;
+  const TProcessResult refreshes = RunProcess(ModuleFileName(), {"--side=refresh"});
+  long after10 = -1, after60 = -1;
+  const size_t at = refreshes.Output.find("REFRESHES ");
+  if (at != std::string::npos) std::sscanf(refreshes.Output.c_str() + at, "REFRESHES %ld %ld", &after10, &after60);
+  std::printf("Refresh Tavlora data in the main window (demo payroll server), resident memory in MB:\n");
+  std::printf("  after 10 refreshes %7.1f, after 60 %7.1f: %.1f kB per refresh\n", after10 / 1048576.0,
+              after60 / 1048576.0, (after60 - after10) / 50 / 1024.0);
+  return window.rss > 0 && check.rss > 0 && after10 > 0 ? 0 : 1;
 }
