@@ -2,20 +2,13 @@
 // offscreen, against the demo payroll server on loopback (real TLS): the
 // window kept open all day holds no more after the fortieth refresh than
 // after the first.
-#include <QLineEdit>
-#include <QToolButton>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 
-#include "app/gui/mainfm.h"
-#include "common/gui/loggerrichviewframe.h"
-#include "common/gui/logmessagemodel.h"
 #include "common/gui/sendmailloggerviewframe.h"
 #include "common/logging/logoutputs.h"
-#include "tests/common/demoserver.h"
-#include "tests/common/gui/guifixture.h"
+#include "tests/app/gui/mainfmfixture.h"
 
 namespace tai {
 namespace {
@@ -25,43 +18,10 @@ using test::Settle;
 // The cache's datasets the window fetches at a refresh.
 const char* const kDatasets[] = {"TMP_CL", "TMP_CO", "TMP_PR", "PR_BATCH", "CO_E_D_CODES", "CO_JOBS", "CUSTOM_DBDT"};
 
-class MainFmRefreshTest : public test::GuiFixture {
+class MainFmRefreshTest : public test::MainFmFixture {
  protected:
-  MainFmRefreshTest() {
-    std::ofstream(redirectionFile) << "[Directories]\nLogArchives=%ThisDir%/archives\nQueries="
-                                   << test::DemoServer::QueriesDir() << "\n[Filenames]\nLog=%ThisDir%/logs/user.log\n"
-                                   << "SevenZipDll=/usr/bin/7zz\nCertificate=\nTrustedRoots=" << server.CaFile << "\n";
-  }
-
-  // The window, connected through its connection page.
-  std::unique_ptr<TMainFm> OpenConnected() {
-    auto window = std::make_unique<TMainFm>(Redirection());
-    window->resize(1100, 760);
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->PageControl()->setCurrentWidget(window->ConnectionPage());
-    const std::string address = "127.0.0.1:" + std::to_string(server.Port);
-    for (auto [name, text] : {std::pair{"APIServerEdit", address}, {"UserNameEdit", std::string("demo")},
-                              {"PasswordEdit", std::string("demo")}}) {
-      auto edit = Find<QLineEdit>(window.get(), name);
-      edit->setFocus();
-      edit->selectAll();
-      QTest::keyClicks(edit, QString::fromStdString(text));
-    }
-    Refresh(*window);
-    window->PageControl()->setCurrentWidget(window->WorkPage());
-    Settle();
-    return window;
-  }
-
   // "Get/Refresh Tavlora data" pressed.
-  static void Refresh(TMainFm& window) {
-    window.UpdateActions();
-    auto button = Find<QToolButton>(&window, "BitBtn4");
-    ASSERT_TRUE(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);
-    Settle();
-  }
+  static void Refresh(TMainFm& window) { GetTavloraData(window); }
 
   // What the window holds, as far as a refresh could add to it.
   struct Held {
@@ -82,8 +42,6 @@ class MainFmRefreshTest : public test::GuiFixture {
     }
     return held;
   }
-
-  test::DemoServer server;
 };
 
 TEST_F(MainFmRefreshTest, FortyRefreshesLeaveTheWindowHoldingWhatItHeldAfterTheFirst) {
