@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/alohaoptions.h"
+#include "app/aloha/alohaoptions.h"
 
 namespace tai {
 

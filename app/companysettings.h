@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/alohaimportoptions.h"
-#include "app/alohaparser.h"
+#include "app/aloha/alohaimportoptions.h"
+#include "app/aloha/alohaparser.h"
 #include "app/mappingpages.h"
 #include "common/base/kwsettings.h"
 #include "common/logging/logger.h"
-#include "common/tavdata.h"
+#include "common/tavapi/tavdata.h"
 
 namespace tai {
 

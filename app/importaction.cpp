@@ -1,7 +1,7 @@
 #include "app/importaction.h"
 
-#include "app/alohafiles.h"
-#include "app/alohaoptions.h"
+#include "app/aloha/alohafiles.h"
+#include "app/aloha/alohaoptions.h"
 #include "common/base/dialogs.h"
 #include "common/base/exceptions.h"
 #include "common/base/format.h"

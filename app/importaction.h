@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "app/alohaconversion.h"
-#include "app/alohaimportoptions.h"
-#include "app/alohaparser.h"
+#include "app/aloha/alohaconversion.h"
+#include "app/aloha/alohaimportoptions.h"
+#include "app/aloha/alohaparser.h"
 #include "app/companysettings.h"
 #include "common/base/kwsettings.h"
 #include "common/base/waitindicator.h"
 #include "common/logging/logger.h"
-#include "common/tavdata.h"
+#include "common/tavapi/tavdata.h"
 #include "common/timeclockimportrun.h"
 
 namespace tai {

@@ -8,7 +8,7 @@
 #include <span>
 #include <tuple>
 
-#include "app/alohafields.h"
+#include "app/aloha/alohafields.h"
 #include "app/importaction.h"
 #include "common/base/commonfunctions.h"
 #include "common/base/exceptions.h"

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/alohaconversion.h"
-#include "app/alohaimportoptions.h"
-#include "app/alohaparser.h"
+#include "app/aloha/alohaconversion.h"
+#include "app/aloha/alohaimportoptions.h"
+#include "app/aloha/alohaparser.h"
 #include "app/companysettings.h"
 #include "app/mappingpages.h"
 #include "common/base/waitindicator.h"
 #include "common/logging/logger.h"
-#include "common/tavdata.h"
-#include "common/timeclockimport.h"
+#include "common/tavapi/tavdata.h"
+#include "common/timeclock/timeclockimport.h"
 
 namespace tai {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/recomp/gridcolumns.h"
-#include "common/timeclockimport.h"
+#include "common/timeclock/timeclockimport.h"
 
 namespace tai {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/checkcommand.h"
-#include "app/companiescommand.h"
-#include "app/demosetupcommand.h"
+#include "app/commands/checkcommand.h"
+#include "app/commands/companiescommand.h"
+#include "app/commands/demosetupcommand.h"
 #include "app/gui/runwindow.h"
-#include "app/importcommand.h"
+#include "app/commands/importcommand.h"
 #include "common/base/memorytuning.h"
 #include "common/base/redirection.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/alohaparser.h"
-#include "common/base/dataset.h"
+#include "app/aloha/alohaparser.h"
+#include "common/data/dataset.h"
 #include "common/binder/bindingkeeper.h"
 
 namespace tai {

@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-#include "app/alohaconversion.h"
+#include "app/aloha/alohaconversion.h"
 #include "common/base/memorytuning.h"
 #include "common/base/strutils.h"
 #include "common/binder/bindings.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/alohaparser.h"
+#include "app/aloha/alohaparser.h"
 #include "bench/alohasample.h"
 #include "bench/programlogging.h"
 

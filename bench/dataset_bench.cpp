@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/checkcommand.h"
+#include "app/commands/checkcommand.h"
 #include "app/gui/filesopenfrm.h"
 #include "app/gui/mainfm.h"
 #include "bench/alohasample.h"

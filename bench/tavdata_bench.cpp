@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "common/logging/commonloggerkeeper.h"
-#include "common/tavdata.h"
+#include "common/tavapi/tavdata.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "bench/programlogging.h"
 #include "common/logging/commonloggerkeeper.h"
-#include "common/timeclockimport.h"
+#include "common/timeclock/timeclockimport.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/logging/logger.h"
-#include "common/tavapiconnection.h"
-#include "common/tavtypes.h"
-#include "common/timeclockimport.h"
+#include "common/tavapi/tavapiconnection.h"
+#include "common/tavapi/tavtypes.h"
+#include "common/timeclock/timeclockimport.h"
 
 namespace tai {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/alohaparser.h"
-#include "app/alohassnmask.h"
+#include "app/aloha/alohaparser.h"
+#include "app/aloha/alohassnmask.h"
 #include "common/base/exceptions.h"
 #include "common/logging/commonloggerkeeper.h"
 

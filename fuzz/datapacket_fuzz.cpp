@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/base/datapacket.h"
+#include "common/data/datapacket.h"
 #include "common/base/exceptions.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/base/exceptions.h"
-#include "common/base/filterexpression.h"
+#include "common/data/filterexpression.h"
 #include "common/base/strutils.h"
 
 namespace {

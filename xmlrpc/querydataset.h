@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "xmlrpc/rpcstruct.h"
 
 namespace tai {

@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include "app/alohaimportoptions.h"
+#include "app/aloha/alohaimportoptions.h"
 
 class QCheckBox;
 

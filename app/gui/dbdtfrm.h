@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/alohaparser.h"
+#include "app/aloha/alohaparser.h"
 #include "app/mappingpages.h"
 #include "common/gui/custombinderbasefrm.h"
 

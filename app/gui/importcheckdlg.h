@@ -10,7 +10,7 @@
 #include <QDialog>
 
 #include "app/importcheck.h"
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 
 class QListView;
 class QPushButton;

@@ -13,8 +13,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "app/alohafiles.h"
-#include "app/alohatavdata.h"
+#include "app/aloha/alohafiles.h"
+#include "app/aloha/alohatavdata.h"
 #include "app/gui/alohadbdtsourcefrm.h"
 #include "app/gui/alohaoptionsfrm.h"
 #include "app/gui/dbdtfrm.h"

@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/alohaimportoptions.h"
-#include "app/alohaparser.h"
+#include "app/aloha/alohaimportoptions.h"
+#include "app/aloha/alohaparser.h"
 #include "app/companysettings.h"
 #include "app/importcheck.h"
 #include "common/gui/tavapiclientmainfm.h"
-#include "common/tavdata.h"
+#include "common/tavapi/tavdata.h"
 
 #include <QPointer>
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/binder/bindingdesc.h"
 #include "common/binder/boundtable.h"
 #include "common/binder/matchtablekeeper.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/binder/binder.h"
 #include "common/binder/bindingdesc.h"
 #include "common/binder/matcher.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/binder/binder.h"
 
 namespace tai {

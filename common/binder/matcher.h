@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/binder/bindingdesc.h"
 
 namespace tai {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/binder/bindingdesc.h"
 #include "common/binder/matcher.h"
 

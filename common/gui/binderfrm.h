@@ -10,7 +10,7 @@
 
 #include <QWidget>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/binder/bindingkeeper.h"
 #include "common/logging/logger.h"
 

@@ -14,7 +14,7 @@
 #include <QColor>
 #include <QIcon>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/recomp/gridcolumns.h"
 
 namespace tai {

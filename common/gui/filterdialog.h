@@ -9,7 +9,7 @@
 
 #include <QDialog>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/recomp/filtertext.h"
 
 class QTableWidget;

@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/recomp/datasetsearch.h"
 #include "common/recomp/gridcolumns.h"
 

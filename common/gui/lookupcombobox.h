@@ -14,7 +14,7 @@
 
 #include <QComboBox>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/gui/datasetmodel.h"
 
 class QTableView;

@@ -17,7 +17,7 @@
 
 #include <QTableView>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/gui/datasetmodel.h"
 #include "common/recomp/gridcolumns.h"
 

@@ -12,7 +12,7 @@
 #include "common/base/memorystream.h"
 #include "common/gui/commonloggerviewframe.h"
 #include "common/logging/logoutputs.h"
-#include "common/tavapiconnection.h"
+#include "common/tavapi/tavapiconnection.h"
 
 namespace Ui {
 class TSendMailLoggerViewFrame;

@@ -9,7 +9,7 @@
 #include "common/base/appinfo.h"
 #include "common/base/datetime.h"
 #include "common/base/kwsettingsqt.h"
-#include "common/connectionsettings.h"
+#include "common/tavapi/connectionsettings.h"
 #include "common/gui/largewaitindicator.h"
 #include "common/gui/sendmailloggerviewframe.h"
 #include "common/gui/statusbarprogress.h"

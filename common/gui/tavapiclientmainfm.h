@@ -13,7 +13,7 @@
 #include "common/base/kwsettings.h"
 #include "common/base/waitindicator.h"
 #include "common/logging/logger.h"
-#include "common/tavapiconnection.h"
+#include "common/tavapi/tavapiconnection.h"
 
 class QCloseEvent;
 class QTabWidget;

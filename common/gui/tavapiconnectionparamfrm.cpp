@@ -4,7 +4,7 @@
 #include <QStyle>
 
 #include "common/base/dialogs.h"
-#include "common/connectionsettings.h"
+#include "common/tavapi/connectionsettings.h"
 #include "common/gui/errorboundary.h"
 #include "ui_tavapiconnectionparamfrm.h"
 

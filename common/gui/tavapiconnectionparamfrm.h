@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "common/gui/optionsbasefrm.h"
-#include "common/tavapiconnection.h"
+#include "common/tavapi/tavapiconnection.h"
 
 namespace Ui {
 class TTavAPIConnectionParamFrm;

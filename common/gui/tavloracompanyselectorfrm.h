@@ -11,8 +11,8 @@
 
 #include <QWidget>
 
-#include "common/base/dataset.h"
-#include "common/tavdata.h"
+#include "common/data/dataset.h"
+#include "common/tavapi/tavdata.h"
 
 namespace Ui {
 class TTavloraCompanySelectorFrm;

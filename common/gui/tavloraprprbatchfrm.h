@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "common/tavdata.h"
+#include "common/tavapi/tavdata.h"
 
 namespace Ui {
 class TTavloraPrPrBatchFrm;

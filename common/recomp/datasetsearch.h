@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 
 namespace tai {
 

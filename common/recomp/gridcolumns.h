@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 
 namespace tai {
 

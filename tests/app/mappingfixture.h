@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/alohaparser.h"
-#include "common/base/dataset.h"
+#include "app/aloha/alohaparser.h"
+#include "common/data/dataset.h"
 #include "common/base/strutils.h"
 #include "common/binder/dbdtmetadata.h"
 

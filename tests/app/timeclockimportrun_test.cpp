@@ -4,18 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include "../common/demoserver.h"
-#include "../common/binder/matchtable.h"
-#include "../common/logging/recordingsink.h"
-#include "app/alohaconversion.h"
+#include "tests/common/demoserver.h"
+#include "tests/common/binder/matchtable.h"
+#include "tests/common/logging/recordingsink.h"
+#include "app/aloha/alohaconversion.h"
 #include "common/base/cp1252.h"
 #include "common/base/dialogs.h"
 #include "common/base/strutils.h"
 #include "common/base/waitindicator.h"
 #include "common/binder/bindings.h"
 #include "common/logging/commonloggerkeeper.h"
-#include "common/stabletavapiconnection.h"
-#include "common/tavdata.h"
+#include "common/tavapi/stabletavapiconnection.h"
+#include "common/tavapi/tavdata.h"
 
 namespace tai {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "common/base/commonfunctions.h"
 #include "common/base/redirection.h"
-#include "common/tavapiconnection.h"
+#include "common/tavapi/tavapiconnection.h"
 #include "xmlrpc/rpccaller.h"
 #include "xmlrpc/rpcclientparser.h"
 #include "xmlrpc/rpcfunction.h"

@@ -28,7 +28,7 @@
 #include "common/base/dialogs.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/redirection.h"
-#include "common/connectionsettings.h"
+#include "common/tavapi/connectionsettings.h"
 #include "common/gui/application.h"
 #include "common/gui/binderfrm.h"
 #include "common/gui/commonloggerviewframe.h"

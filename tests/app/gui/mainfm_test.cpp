@@ -19,7 +19,7 @@
 #include "app/gui/filesopenfrm.h"
 #include "app/gui/mainfm.h"
 #include "common/base/kwsettingsqt.h"
-#include "common/connectionsettings.h"
+#include "common/tavapi/connectionsettings.h"
 #include "common/gui/eeutilityloggerviewfrm.h"
 #include "common/gui/loggerrichviewframe.h"
 #include "tests/common/gui/guifixture.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "binderfixture.h"
+#include "tests/common/binder/binderfixture.h"
 #include "common/binder/bindings.h"
 #include "common/binder/datasetguards.h"
 #include "tests/common/messageof.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "binderfixture.h"
+#include "tests/common/binder/binderfixture.h"
 #include "common/binder/bindings.h"
 #include "common/binder/keypairlist.h"
 #include "common/binder/matchtablekeeper.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/base/dialogs.h"
 #include "common/binder/bindingkeeper.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "binderfixture.h"
+#include "tests/common/binder/binderfixture.h"
 #include "common/binder/bindings.h"
 #include "common/recomp/datasethelpers.h"
 #include "tests/common/messageof.h"

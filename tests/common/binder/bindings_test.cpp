@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "binderfixture.h"
+#include "tests/common/binder/binderfixture.h"
 #include "common/binder/dbdtmetadata.h"
 
 namespace tai {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/base/dataset.h"
+#include "common/data/dataset.h"
 #include "common/base/strutils.h"
 #include "common/binder/bindings.h"
 #include "common/binder/matcher.h"

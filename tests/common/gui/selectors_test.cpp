@@ -12,7 +12,7 @@
 #include "common/gui/tavloradsfrm.h"
 #include "common/gui/tavloraprprbatchfrm.h"
 #include "common/logging/commonloggerkeeper.h"
-#include "common/stabletavapiconnection.h"
+#include "common/tavapi/stabletavapiconnection.h"
 #include "tests/common/demoserver.h"
 #include "tests/common/gui/guifixture.h"
 

@@ -13,7 +13,7 @@
 #include <QTreeView>
 
 #include "common/base/kwsettingsqt.h"
-#include "common/connectionsettings.h"
+#include "common/tavapi/connectionsettings.h"
 #include "common/gui/commonloggerviewframe.h"
 #include "common/gui/loggerrichviewframe.h"
 #include "common/gui/passwordedit.h"

@@ -3,7 +3,7 @@
 #include "common/base/exceptions.h"
 #include "common/logging/commonloggerkeeper.h"
 #include "common/logging/exceptionlogger.h"
-#include "recordingsink.h"
+#include "tests/common/logging/recordingsink.h"
 
 namespace tai {
 namespace {

@@ -1,0 +1,195 @@
+#include "app/commands/importcommand.h"
+
+#include "app/aloha/alohafiles.h"
+#include "app/aloha/alohatavdata.h"
+#include "app/commands/commandsupport.h"
+#include "app/companysettings.h"
+#include "app/importaction.h"
+#include "app/importcheck.h"
+#include "app/commands/passwordprompt.h"
+#include "common/base/dialogs.h"
+#include "common/base/format.h"
+#include "common/base/kwsettingsqt.h"
+#include "common/base/strutils.h"
+#include "common/base/waitindicator.h"
+#include "common/tavapi/connectionsettings.h"
+#include "common/logging/commonloggerkeeper.h"
+#include "common/tavapi/stabletavapiconnection.h"
+#include "common/tavapi/tavdata.h"
+
+namespace tai {
+
+namespace {
+
+const char* const kUsage =
+    "usage: tavlora-aloha-import import --client CLIENT# --company COMPANY# --batch BATCH#\n"
+    "                                   [--yes] [--preview] [--password-stdin] FILE...\n"
+    "Imports Aloha export files into a payroll batch with the company's stored options and mappings,\n"
+    "connecting with the stored connection settings. CLIENT# and COMPANY# are the numbers users see;\n"
+    "BATCH# is the batch's internal number. Questions are answered Yes only with --yes. --preview sends\n"
+    "nothing: it checks every file with the mappings and options, prints each file's counts and totals\n"
+    "and every problem found, and then, when nothing stops the import, the timeclock import file.\n"
+    "The password is the stored one, else read from standard input with --password-stdin, else asked\n"
+    "on the terminal.\n"
+    "Exit status: 0 all lines accepted (with --preview: nothing stops the import), 3 lines rejected,\n"
+    "4 problems stop the import (--preview), 1 error, 2 usage error.\n";
+
+struct Arguments {
+  std::string client, company;
+  int32_t batch = 0;
+  bool yes = false, preview = false, passwordFromStdin = false;
+  std::vector<std::string> files;
+};
+
+// Parses the arguments; false with the reason in `error`.
+bool Parse(const std::vector<std::string>& args, Arguments& a, std::string& error) {
+  bool haveBatch = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--client" && hasValue) {
+      a.client = args[++i];
+    } else if (arg == "--company" && hasValue) {
+      a.company = args[++i];
+    } else if (arg == "--batch" && hasValue) {
+      int64_t n;
+      if (!TryStrToInt64(args[++i], n) || n <= 0 || n > INT32_MAX) {
+        error = "not a batch number: " + args[i];
+        return false;
+      }
+      a.batch = static_cast<int32_t>(n);
+      haveBatch = true;
+    } else if (arg == "--yes") {
+      a.yes = true;
+    } else if (arg == "--preview") {
+      a.preview = true;
+    } else if (arg == "--password-stdin") {
+      a.passwordFromStdin = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unexpected argument " + arg;
+      return false;
+    } else {
+      a.files.push_back(arg);
+    }
+  }
+  if (a.client.empty() || a.company.empty() || !haveBatch || a.files.empty()) {
+    error = "--client, --company, --batch and at least one file are needed";
+    return false;
+  }
+  return true;
+}
+
+// Questions answered by the command line; reports printed.
+class TCommandDialogs : public IDialogs {
+ public:
+  TCommandDialogs(bool yes, std::ostream& out, std::ostream& err) : yes_(yes), out_(out), err_(err) {}
+  bool Confirm(const std::string& text, TDefaultAnswer = TDefaultAnswer::Yes) override {
+    err_ << text << (yes_ ? " [Yes: --yes]\n" : " [No: answer with --yes to proceed]\n");
+    if (!yes_) refused_ = text;
+    return yes_;
+  }
+  void Information(const std::string& text) override { out_ << text << "\n"; }
+  void Error(const std::string& text) override { out_ << text << "\n"; }
+  const std::string& Refused() const { return refused_; }
+
+ private:
+  bool yes_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::string refused_;
+};
+
+// Restores the dialogs and the wait indicator of before.
+struct CommandUi {
+  std::shared_ptr<IDialogs> previous;
+  explicit CommandUi(std::shared_ptr<IDialogs> dialogs, std::ostream& err) : previous(SetDialogs(std::move(dialogs))) {
+    SetWaitIndicator(std::make_shared<TStreamWaitIndicator>(err));
+  }
+  ~CommandUi() {
+    SetWaitIndicator(nullptr);
+    SetDialogs(previous);
+  }
+};
+
+// Makes the client, company and batch current; raises when one is missing.
+void SelectBatch(TTavData& data, const Arguments& a) {
+  if (!data.DatasetByName(kTmpClDesc.Name).Locate("CUSTOM_CLIENT_NUMBER", a.client))
+    throw Exception(Format("Client %s is not on the payroll server", {a.client}));
+  if (!data.DatasetByName(kTmpCoDesc.Name).Locate("CUSTOM_COMPANY_NUMBER", a.company))
+    throw Exception(Format("Client %s has no company %s", {a.client, a.company}));
+  TDataSet& payrolls = data.DatasetByName(kTmpPrDesc.Name);
+  for (payrolls.First(); !payrolls.Eof(); payrolls.Next())
+    if (data.HasDataset(kPrBatchDesc.Name) && data.DatasetByName(kPrBatchDesc.Name).Locate("PR_BATCH_NBR", a.batch))
+      return;
+  throw Exception(Format("Company %s has no payroll batch %d", {a.company, a.batch}));
+}
+
+}  // namespace
+
+int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+                     IkwSettings& settings, TRedirectionProvider redirection) {
+  Arguments a;
+  std::string usageError;
+  if (!Parse(args, a, usageError)) {
+    err << "tavlora-aloha-import import: " << usageError << "\n" << kUsage;
+    return 2;
+  }
+
+  TCommonLoggerKeeper keeper;
+  StartUserLogFileFromRedirection(keeper);
+  ICommonLogger& logger = keeper.Logger();
+  auto dialogs = std::make_shared<TCommandDialogs>(a.yes, out, err);
+  CommandUi ui(dialogs, err);
+  try {
+    ApplyStoredApplicationKey(settings);
+    TTavAPIConnectionParam params = LoadConnectionSettings(logger, settings);
+    if (Trim(params.APIServerAddress).empty() || Trim(params.Username).empty())
+      throw Exception("The connection settings are incomplete: no server address or user name is stored");
+    if (params.Password.empty())
+      params.Password =
+          a.passwordFromStdin ? ReadPasswordLine(in) : AskPassword("Password for " + params.Username + ": ");
+
+    const std::vector<TAlohaBatch> batches = LoadAlohaFileSelection(logger, a.files);
+
+    std::unique_ptr<TTavData> cache = NewAlohaTavData(keeper.LoggerPtr(), redirection, true);
+    TTavData& data = *cache;
+    data.Connect(params);
+    SelectBatch(data, a);
+
+    TMappingPageSet pageSet;
+    const TMappingPages pages = pageSet.Pages();
+    const TTavCompanyDef company = data.GetCompany();
+    const TAlohaImportOptions options =
+        LoadCompanySettings(logger, settings, company, TAlohaImportOptions{}, data, pages, batches);
+
+    if (a.preview) {
+      const TImportCheck check = CheckLoadedFiles(logger, data, batches, options, pages);
+      out << ImportCheckReport(check);
+      const bool stops = check.StopsImport();
+      if (!stops)
+        out << "\nTimeclock import file:\n"
+            << BuildTimeClockImportData(check.Lines, options.RateImport == kRateImportEmployeeRates, logger).FileText;
+      data.Disconnect();
+      return stops ? 4 : 0;
+    }
+    const TTimeClockImportOutcome outcome = RunImportAction(logger, settings, data, batches, options, pages);
+    out << Format("Accepted %d, rejected %d of %d lines.", {outcome.Accepted, outcome.Rejected, outcome.Total})
+        << "\n";
+    if (!outcome.LogFile.empty()) out << "Server's import log:\n" << outcome.LogFile << "\n";
+    data.Disconnect();
+    return outcome.Rejected > 0 ? 3 : 0;
+  } catch (const EAbort&) {
+    if (!dialogs->Refused().empty()) err << "Stopped: nothing was sent.\n";
+    return 1;
+  } catch (const std::exception& e) {
+    err << "error: " << OneLine(e.what()) << "\n";
+    return 1;
+  }
+}
+
+int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  IkwSettingsPtr settings = NewApplicationSettings();
+  return RunImportCommand(args, in, out, err, *settings);
+}
+
+}  // namespace tai

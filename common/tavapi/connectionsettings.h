@@ -1,0 +1,102 @@
+// Where and as whom the program connects, as the operator gives it and as
+// the settings store keeps it.
+//
+// Stored values, under "<base key>TavloraConnection\" below the settings
+// root (the base key is empty in this program):
+//   APIServerAddress  host name or address, without port
+//   APIServerPort     TCP port; 9943 when absent
+//   Username          the user name, trimmed
+//   PasswordHex       the password, AES-128-ECB encrypted, as upper-case
+//                     hexadecimal text; absent while the password is not saved
+//   Password          a plain password of earlier installations: read when
+//                     present, never written, deleted by every save
+//   SavePassword      "1" when the password is saved
+//   PasswordKey       the key of PasswordHex (below)
+//   ApplicationKey    the application key sent with every connect call;
+//                     "TAVLORA-ALOHA-IMPORT" when absent or empty (see
+//                     ApplyStoredApplicationKey)
+//
+// The password key is the setting "PasswordKey" in the same key, read each
+// time a password is encrypted or decrypted; when it is absent or empty the
+// key is "Kilo.Marble", the key of earlier installations. Its first 16 bytes
+// are the AES key (padded with zero bytes). Change it with SetPasswordKey,
+// which re-encrypts a saved password with the new key; a PasswordHex written
+// under another key does not decrypt to the right password.
+//
+// Anyone who can read the settings can recover a saved password: the key is
+// stored beside it (or is the well-known default), so the encryption only
+// keeps the password from being read at a glance. The settings file is
+// private to the user; with "Save password" off no password is kept at all.
+#pragma once
+
+#include <string>
+
+#include "common/base/kwsettings.h"
+#include "common/logging/logger.h"
+#include "common/tavapi/tavapiconnection.h"
+
+namespace tai {
+
+inline constexpr int32_t kDefaultAPIServerPort = 9943;
+inline constexpr const char* kDefaultPasswordKey = "Kilo.Marble";
+
+// The connection values as stored; a value that cannot be read is logged
+// (StopException) and leaves its field at its default, the others still load.
+TTavAPIConnectionParam LoadConnectionSettings(ICommonLogger& logger, IkwSettings& settings,
+                                              const std::string& baseKey = {});
+// Writes the values, deletes a plain "Password" and keeps "PasswordHex" only
+// while SavePassword is set. Errors propagate.
+void SaveConnectionSettings(const TTavAPIConnectionParam& params, IkwSettings& settings,
+                            const std::string& baseKey = {});
+
+// The password key in force: the "PasswordKey" setting, else the default.
+std::string PasswordKey(IkwSettings& settings, const std::string& baseKey = {});
+// Stores a new password key (empty: back to the default) and re-encrypts a
+// saved "PasswordHex" with it. A stored password that cannot be decrypted
+// raises, and nothing is changed.
+void SetPasswordKey(IkwSettings& settings, const std::string& newKey, const std::string& baseKey = {});
+
+// Makes the stored "ApplicationKey" the one the connect call sends (see
+// tavapikey.h); without a stored one, the built-in default. Run once at
+// start-up, before connecting.
+void ApplyStoredApplicationKey(IkwSettings& settings, const std::string& baseKey = {});
+
+// The password encrypted with AES-128 in ECB mode, its last block filled
+// with zero bytes, as upper-case hexadecimal text ("" for "").
+std::string EncryptPassword(const std::string& password, const std::string& key);
+// The reverse: the decrypted bytes up to the first zero byte. A non-hexadecimal
+// pair raises the conversion error; data whose length is not a multiple of
+// 16 bytes raises "Invalid buffer size for decryption".
+std::string DecryptPassword(const std::string& hexText, const std::string& key);
+
+// The connection settings page's rules, for the page and the terminal alike.
+
+// Host and port of an address text: trimmed and split at ":"; with exactly
+// two parts the host is the first and the port the second, which must read
+// as a number from 1 to 65535 (Problem says so otherwise, and the address is
+// not yet valid: a half-typed "host:" is one); with one part or more than two
+// the host is the whole trimmed text and the port 9943.
+struct TAPIServerAddress {
+  std::string Host;
+  int32_t Port = kDefaultAPIServerPort;
+  std::string Problem;  // empty when the text reads as an address
+  bool IsValid() const { return Problem.empty(); }
+};
+TAPIServerAddress ParseAPIServerAddress(const std::string& addressText);
+inline constexpr const char* kAPIServerPortProblem = "The port after the colon must be a number from 1 to 65535";
+// The address text of a host and port: ":<port>" only when the port is not 9943.
+std::string FormatAPIServerAddress(const std::string& host, int32_t port);
+
+// The parameters the page's texts give (the user name trimmed, the password
+// as it is). An address that is not valid raises its problem.
+TTavAPIConnectionParam ConnectionParamsFromTexts(const std::string& addressText, const std::string& userNameText,
+                                                 const std::string& password, bool savePassword);
+// The address is not blank, has at most one ":" and is valid, the user name
+// is not blank and the password is not empty.
+bool IsConnectionComplete(const std::string& addressText, const std::string& userNameText,
+                          const std::string& password);
+
+// The help for the address field, lines ended by CR LF.
+std::string APIServerAddressHelpText();
+
+}  // namespace tai

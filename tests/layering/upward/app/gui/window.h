@@ -1,0 +1,3 @@
+// The window.
+#pragma once
+#include "common/base/value.h"
