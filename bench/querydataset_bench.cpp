@@ -1,12 +1,21 @@
-// Decoding a query response of 20,000 rows and 10 columns (about 10 MB of
-// XML) from bytes into a dataset, beside Python's xmlrpc.client.loads on the
-// same bytes (which only builds Python objects).
+// Decoding a query response of 20,000 rows and 10 columns (about 17 MB of
+// XML) from bytes into a dataset, as a query does (in one pass) and the
+// general way (the call result first), each beside a bare pass of libxml2's
+// reader over the same bytes (every node read, every name and text touched,
+// nothing built) measured in the same run, and Python's xmlrpc.client.loads
+// (which only builds Python objects).
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "xmlrpc/querydataset.h"
@@ -83,17 +92,87 @@ double PythonLoadsSeconds() {
   return seconds;
 }
 
-void BM_DecodeQueryResponse(benchmark::State& state) {
+// libxml2's reader over the bytes with the program's options (no network,
+// no DTD loaded, no entities substituted beyond the predefined ones): every
+// node read, the length of every name and text value summed, nothing built.
+size_t BareReaderPass(const std::string& body) {
+  const int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE | XML_PARSE_NOERROR |
+                      XML_PARSE_NOWARNING;
+  xmlTextReaderPtr reader =
+      xmlReaderForMemory(body.data(), static_cast<int>(body.size()), nullptr, "UTF-8", options);
+  size_t touched = 0;
+  while (xmlTextReaderRead(reader) == 1) {
+    if (const xmlChar* name = xmlTextReaderConstName(reader)) touched += std::strlen(reinterpret_cast<const char*>(name));
+    if (const xmlChar* value = xmlTextReaderConstValue(reader))
+      touched += std::strlen(reinterpret_cast<const char*>(value));
+  }
+  xmlFreeTextReader(reader);
+  return touched;
+}
+
+// Processor time of the calling thread, in milliseconds: the figures beside
+// each other are the best of several runs, each run as little disturbed by
+// other work on the machine as it can be.
+double ThreadMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double MillisecondsOf(const std::function<void()>& run) {
+  const double start = ThreadMilliseconds();
+  run();
+  return ThreadMilliseconds() - start;
+}
+
+// The decode as a query runs it: the response read in one pass straight
+// into the dataset.
+void DecodeQuery(benchmark::State& state, const std::string& body) {
+  tai::TQueryResponse response = tai::ReadQueryResponse(body);
+  if (!response.DataSet || response.DataSet->RecordCount() != kRows) state.SkipWithError("wrong dataset");
+  if (response.Result) state.SkipWithError("not read in one pass");
+}
+
+// The general way: the call result, then the dataset from it.
+void DecodeCallResult(benchmark::State& state, const std::string& body) {
+  std::shared_ptr<tai::IRpcResult> result = tai::ParseRpcResponse(body);
+  std::unique_ptr<tai::TDataSet> ds = tai::DecodeQueryResult(*result->AsStruct());
+  if (!ds || ds->RecordCount() != kRows) state.SkipWithError("wrong dataset");
+}
+
+void BM_BareReaderPass(benchmark::State& state) {
   const std::string& body = Response();
+  for (auto _ : state) benchmark::DoNotOptimize(BareReaderPass(body));
+}
+BENCHMARK(BM_BareReaderPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A decode, and in every iteration beside it (outside the benchmark's own
+// timing) the bare pass, so that both see the same machine; decode_ms and
+// bare_pass_ms are the best processor times of each, and their ratio is
+// decode_per_bare_pass.
+void RunBesideBarePass(benchmark::State& state, void (*decode)(benchmark::State&, const std::string&)) {
+  const std::string& body = Response();
+  double bestDecode = 1e300, bestBare = 1e300;
   for (auto _ : state) {
-    std::shared_ptr<tai::IRpcResult> result = tai::ParseRpcResponse(body);
-    std::unique_ptr<tai::TDataSet> ds = tai::DecodeQueryResult(*result->AsStruct());
-    if (!ds || ds->RecordCount() != kRows) state.SkipWithError("wrong dataset");
+    bestDecode = std::min(bestDecode, MillisecondsOf([&] { decode(state, body); }));
+    state.PauseTiming();
+    bestBare = std::min(bestBare, MillisecondsOf([&] { benchmark::DoNotOptimize(BareReaderPass(body)); }));
+    state.ResumeTiming();
   }
   state.counters["body_MB"] = static_cast<double>(body.size()) / 1e6;
+  state.counters["decode_ms"] = bestDecode;
+  state.counters["bare_pass_ms"] = bestBare;
+  state.counters["decode_per_bare_pass"] = bestDecode / bestBare;
+}
+
+void BM_DecodeQueryResponse(benchmark::State& state) {
+  RunBesideBarePass(state, DecodeQuery);
   state.counters["python_loads_ms"] = PythonLoadsSeconds() * 1000;
 }
-BENCHMARK(BM_DecodeQueryResponse)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeQueryResponse)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+void BM_DecodeQueryResponseAsCallResult(benchmark::State& state) { RunBesideBarePass(state, DecodeCallResult); }
+BENCHMARK(BM_DecodeQueryResponseAsCallResult)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

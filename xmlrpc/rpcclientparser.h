@@ -10,6 +10,7 @@
 #include "xmlrpc/rpcarray.h"
 #include "xmlrpc/rpcitem.h"
 #include "xmlrpc/rpcstruct.h"
+#include "xmlrpc/rpcxmlreader.h"
 #include "xmlrpc/xmlrpcerror.h"
 
 namespace tai {
@@ -38,15 +39,8 @@ class TRpcClientParser {
  public:
   std::shared_ptr<IRpcResult> Parse(std::string_view body);
 
-  // The elements the reader acts on (letter case ignored).
-  enum class Tag { Value, Struct, Array, Name, String, Int, Double, DateTime, Base64, Boolean, Other };
-
  private:
-  // Raised by ReadDocument for a document that is not well-formed XML.
-  class ENotWellFormed : public EXmlRpcError {
-   public:
-    using EXmlRpcError::EXmlRpcError;
-  };
+  using Tag = TRpcXmlReader::Tag;
 
   struct OpenValue {
     bool produced = false;  // a typed value or a container came from it
@@ -59,16 +53,15 @@ class TRpcClientParser {
   void Reset();
   void ReadDocument(std::string_view text, bool singleByte);
   void StartTag(Tag tag);
-  void EndTag(Tag tag);
+  void EndTag(Tag tag, const std::string& text);
   void Deliver(const std::function<void(IRpcItem&)>& setValue);
-  void DeliverTyped(Tag tag, std::string& text);
+  void DeliverTyped(Tag tag, const std::string& text);
   void DeliverString(const std::string& text);
 
   std::shared_ptr<TRpcResult> result_;
   std::vector<Container> containers_;
   std::vector<std::string> pendingNames_;
   std::vector<OpenValue> openValues_;
-  std::string text_;  // character data since the last start or end tag
 };
 
 }  // namespace tai
