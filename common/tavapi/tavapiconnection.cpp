@@ -40,6 +40,20 @@ void SplitUserName(const std::string& userName, std::string& login, std::string&
 
 std::shared_ptr<IRpcStruct> ResultStruct(const IRpcResult& result) { return result.AsStruct(); }
 
+// Runs the exchange of a call and logs the time it took; a failed exchange
+// drops the call's parameters, which it leaves in place.
+void TimedExchange(ICommonLogger& logger, IRpcFunction& call, const std::function<void()>& exchange) {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    exchange();
+  } catch (...) {
+    call.Clear();
+    throw;
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  logger.LogDebug(Format("Time elapsed: %.3f sec", {elapsed.count()}));
+}
+
 }  // namespace
 
 ETavAPIError::ETavAPIError(int32_t code, std::string faultText)
@@ -149,16 +163,8 @@ void TTavAPIConnection::StartCall(const std::string& method) {
 }
 
 std::shared_ptr<IRpcResult> TTavAPIConnection::Execute(TTransferKind kind) {
-  const auto start = std::chrono::steady_clock::now();
   std::shared_ptr<IRpcResult> result;
-  try {
-    result = caller_->Execute(*call_, kind);
-  } catch (...) {
-    call_->Clear();  // a failed call keeps its parameters; drop them
-    throw;
-  }
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  logger_->LogDebug(Format("Time elapsed: %.3f sec", {elapsed.count()}));
+  TimedExchange(*logger_, *call_, [&] { result = caller_->Execute(*call_, kind); });
   if (!result) throw Exception("Unexpected error: got nil IRPCResult");
   if (result->IsError()) throw ETavAPIError(result->ErrorCode(), result->ErrorMessage());
   return result;
@@ -182,8 +188,12 @@ std::unique_ptr<TDataSet> TTavAPIConnection::RunQBQuery(const std::string& query
     call_->AddBase64File(queryFile);
     call_->AddString("");
     if (params) call_->AddStruct(params);
-    auto result = Execute();
-    if (result->IsStruct()) dataSet = DecodeQueryResult(*result->AsStruct());
+    // The result table is read straight into the dataset.
+    TQueryResponse response;
+    TimedExchange(*logger_, *call_, [&] { response = ExecuteQuery(*caller_, *call_); });
+    if (response.Result && response.Result->IsError())
+      throw ETavAPIError(response.Result->ErrorCode(), response.Result->ErrorMessage());
+    dataSet = std::move(response.DataSet);
     if (!dataSet) throw Exception(Format("The result of query %s is not a dataset", {queryFile}));
     logger_->LogDebug("Dataset:", DataSetToCsv(*dataSet));
   });

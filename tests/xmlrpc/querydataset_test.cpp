@@ -315,16 +315,24 @@ TEST(QueryDataSet, OnePassAndGeneralReadingAgree) {
   }
 }
 
-// The seed inputs of the query fuzz target, both ways.
+// The seed inputs of the query fuzz target, both ways; among them the
+// employee table as the demo payroll server answers it, which is read in
+// one pass.
 TEST(QueryDataSet, OnePassAndGeneralReadingAgreeOnTheFuzzSeeds) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(std::string(TAI_SOURCE_DIR) + "/fuzz/corpus/querydataset")) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(QueryOutcome(body), GeneralOutcome(body)) << entry.path();
+    if (entry.path().filename() == "demo_server_ee") {
+      TQueryResponse response = ReadQueryResponse(body);
+      EXPECT_FALSE(response.Result);
+      ASSERT_TRUE(response.DataSet);
+      EXPECT_EQ(response.DataSet->RecordCount(), 16);
+    }
     ++files;
   }
-  EXPECT_GT(files, 0);
+  EXPECT_GT(files, 5);
 }
 
 }  // namespace
