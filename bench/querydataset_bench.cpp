@@ -165,14 +165,21 @@ void RunBesideBarePass(benchmark::State& state, void (*decode)(benchmark::State&
   state.counters["decode_per_bare_pass"] = bestDecode / bestBare;
 }
 
-void BM_DecodeQueryResponse(benchmark::State& state) {
-  RunBesideBarePass(state, DecodeQuery);
-  state.counters["python_loads_ms"] = PythonLoadsSeconds() * 1000;
-}
-BENCHMARK(BM_DecodeQueryResponse)->Unit(benchmark::kMillisecond)->Iterations(9);
-
 void BM_DecodeQueryResponseAsCallResult(benchmark::State& state) { RunBesideBarePass(state, DecodeCallResult); }
 BENCHMARK(BM_DecodeQueryResponseAsCallResult)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DecodeQueryResponse(benchmark::State& state) { RunBesideBarePass(state, DecodeQuery); }
+BENCHMARK(BM_DecodeQueryResponse)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// Last, as Python's run leaves the machine's memory to be reclaimed: its
+// figure is the counter python_loads_ms, the benchmark's own time that of
+// starting Python as well.
+void BM_PythonXmlrpcLoads(benchmark::State& state) {
+  double milliseconds = 0;
+  for (auto _ : state) milliseconds = PythonLoadsSeconds() * 1000;
+  state.counters["python_loads_ms"] = milliseconds;
+}
+BENCHMARK(BM_PythonXmlrpcLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
