@@ -11,6 +11,8 @@ packages=(
   7zip xdg-utils fonts-dejavu-core
   # a private X server and xprop, for the test that reads the titles the desktop shows
   xvfb x11-utils
+  # the source of the locale with a decimal comma that one window test makes
+  locales
   # the Debian package (cpack runs dpkg-shlibdeps and file) and the desktop entry's check
   dpkg-dev file desktop-file-utils
 )

@@ -1,5 +1,6 @@
 #include "common/gui/application.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 
@@ -14,6 +15,12 @@ namespace tai {
 // must show the captions as they are. Every window and message box sets its
 // own title.
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt takes the C library's locale from the environment. Hours, rates and
+  // amounts are read and written with the C library (strtod, printf) in the
+  // payroll server's and the files' notation: under a desktop locale with a
+  // decimal comma, "12.5" would read as 12. Numbers stay in the C notation;
+  // the rest of the locale (texts, sorting for people) stays the desktop's.
+  std::setlocale(LC_NUMERIC, "C");
   SetScreenCursor(std::make_shared<TQtScreenCursor>());
 }
 

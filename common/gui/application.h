@@ -1,7 +1,8 @@
 // The application object of the window program: the Qt screen cursor
 // behind the wait indicators and the last line of the error boundary (see
 // errorboundary.h). It sets no display name, so that the titles the desktop
-// shows are the windows' own.
+// shows are the windows' own, and it keeps numbers in the C library's
+// notation (a point before the decimals), whatever the desktop's locale.
 #pragma once
 
 #include <QApplication>
