@@ -1,6 +1,7 @@
 // Any bytes as a filter expression over fields of every type: Parse either
 // returns an expression or raises EDatabaseError quoting the text, and
-// evaluating it on a few rows (nulls, long text, odd values) never fails.
+// evaluating it on a few rows (nulls, long text, odd values) never fails and
+// gives what the general evaluation (ParseGeneral) gives.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -66,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.Message().find(text) == std::string::npos) __builtin_trap();
     return 0;
   }
-  // Evaluation never raises.
-  for (const auto& row : rows) {
-    filter->Evaluate(row, false);
-    filter->Evaluate(row, true);
-  }
+  // Evaluation never raises, and the shortcuts agree with the general way.
+  const auto general = tai::TFilterExpression::ParseGeneral(text, lookup, size % 2 == 0 ? '%' : '*');
+  for (const auto& row : rows)
+    for (const bool caseInsensitive : {false, true})
+      if (filter->Evaluate(row, caseInsensitive) != general->Evaluate(row, caseInsensitive)) __builtin_trap();
   return 0;
 }

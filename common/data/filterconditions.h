@@ -382,6 +382,96 @@ class CompareNode : public Node {
   Operand left_, right_;
 };
 
+// A field compared with a constant, the most common condition: a number,
+// boolean or date field against a number (or a literal read as one), a text
+// field against a quoted text. Values of the kinds expected are compared
+// straight from the cell; anything else (a null, text in a number field, a
+// number in a text field) goes the general way.
+class FieldConstantCompareNode : public Node {
+ public:
+  // `general` is the same comparison; `constantLeft` when the constant is
+  // its left operand.
+  FieldConstantCompareNode(CompareOp op, int field, const Operand& constant, bool constantLeft,
+                           std::unique_ptr<CompareNode> general)
+      : op_(op),
+        field_(field),
+        constantLeft_(constantLeft),
+        constantKind_(constant.constant.kind),
+        constantIsInteger_(constant.constant.isInteger),
+        integer_(constant.constant.integer),
+        number_(constant.constant.number),
+        text_(constant.text),
+        general_(std::move(general)) {}
+
+  // Whether the node applies: a field without Upper/Lower against a
+  // constant that is not null.
+  static bool Applies(const Operand& field, const Operand& constant) {
+    return !field.IsConstant() && field.fold == Fold::None && constant.IsConstant() &&
+           constant.constant.kind != Kind::Null;
+  }
+
+  bool Test(std::span<const Variant> row, bool ci) const override {
+    if (static_cast<size_t>(field_) >= row.size()) return false;
+    const Variant& cell = row[field_];
+    std::optional<int> c;
+    switch (cell.Type()) {
+      case VarType::Empty:
+      case VarType::Null: return false;
+      case VarType::Integer:
+        if (!IsNumeric()) return general_->Test(row, ci);
+        c = CompareNumber(true, cell.AsInt(), 0);
+        break;
+      case VarType::Float:
+        if (!IsNumeric()) return general_->Test(row, ci);
+        c = CompareNumber(false, 0, cell.AsFloat());
+        break;
+      case VarType::DateTime:
+        if (!IsNumeric()) return general_->Test(row, ci);
+        c = CompareNumber(false, 0, cell.AsDateTime());
+        break;
+      case VarType::Boolean:
+        if (!IsNumeric()) return general_->Test(row, ci);
+        c = CompareNumber(false, 0, cell.AsBool() ? 1 : 0);
+        break;
+      case VarType::String:
+        if (constantKind_ == Kind::Unreadable) {
+          c = std::nullopt;
+          break;
+        }
+        if (constantKind_ != Kind::Text) return general_->Test(row, ci);
+        c = CompareTexts(TextValue(cell.StringRef()), TextValue(text_), ci);
+        break;
+      default: return false;  // an array is no cell value
+    }
+    if (c && constantLeft_) c = -*c;
+    return Holds(op_, c);
+  }
+
+ private:
+  bool IsNumeric() const {
+    return constantKind_ == Kind::Number || constantKind_ == Kind::Boolean || constantKind_ == Kind::Date ||
+           constantKind_ == Kind::Unreadable;
+  }
+  // The cell's number (exact when `isInteger`) against the constant.
+  std::optional<int> CompareNumber(bool isInteger, int64_t integer, double number) const {
+    if (constantKind_ == Kind::Unreadable) return std::nullopt;
+    if (isInteger && constantIsInteger_) return integer < integer_ ? -1 : integer > integer_ ? 1 : 0;
+    if (isInteger) number = static_cast<double>(integer);
+    if (std::isnan(number) || std::isnan(number_)) return std::nullopt;
+    return number < number_ ? -1 : number > number_ ? 1 : 0;
+  }
+
+  CompareOp op_;
+  int field_;
+  bool constantLeft_;
+  Kind constantKind_;
+  bool constantIsInteger_;
+  int64_t integer_;
+  double number_;  // numbers, booleans (0/1) and dates (day count)
+  std::string text_;
+  std::unique_ptr<CompareNode> general_;
+};
+
 class IsNullNode : public Node {
  public:
   IsNullNode(Operand operand, bool negated) : operand_(std::move(operand)), negated_(negated) {}
@@ -404,17 +494,51 @@ class LikeNode : public Node {
   LikeNode(Operand operand, std::string pattern, char any, char one, bool negated)
       : operand_(std::move(operand)), pattern_(std::move(pattern)), any_(any), one_(one), negated_(negated) {}
   bool Test(std::span<const Variant> row, bool ci) const override {
+    if (specialised_ && !operand_.IsConstant() && operand_.fold == Fold::None &&
+        static_cast<size_t>(operand_.field) < row.size() && row[operand_.field].Type() == VarType::String) {
+      // A text cell as it is: no value to build.
+      const std::string& text = row[operand_.field].StringRef();
+      const bool matches = contains_ ? Contains(text, ci) : LikeMatch(TextValue(text), pattern_, any_, one_, ci);
+      return matches != negated_;
+    }
     std::string scratch;
     Value v = operand_.Get(row, scratch, true);
     bool matches = v.kind != Kind::Null && LikeMatch(v, pattern_, any_, one_, ci);
     return matches != negated_;
   }
 
+  // Evaluates every row through the general match (for tests holding the
+  // shortcuts to it).
+  void SetSpecialised(bool specialised) { specialised_ = specialised; }
+
  private:
+  // Whether the pattern is "any characters, a plain text, any characters"
+  // whose first byte starts a character: it matches exactly the texts that
+  // hold that plain text.
+  bool IsContains() const {
+    if (pattern_.size() < 3 || pattern_.front() != any_ || pattern_.back() != any_) return false;
+    for (size_t i = 1; i + 1 < pattern_.size(); ++i)
+      if (pattern_[i] == any_ || pattern_[i] == one_) return false;
+    return (static_cast<unsigned char>(pattern_[1]) & 0xC0) != 0x80;
+  }
+
+  bool Contains(std::string_view text, bool ci) const {
+    const std::string_view part = std::string_view(pattern_).substr(1, pattern_.size() - 2);
+    if (!ci) return text.find(part) != std::string_view::npos;
+    for (size_t at = 0; at + part.size() <= text.size(); ++at) {
+      size_t i = 0;
+      while (i < part.size() && MapChar(text[at + i], Fold::None, true) == MapChar(part[i], Fold::None, true)) ++i;
+      if (i == part.size()) return true;
+    }
+    return false;
+  }
+
   Operand operand_;
   std::string pattern_;
   char any_, one_;
   bool negated_;
+  bool specialised_ = true;
+  bool contains_ = IsContains();
 };
 
 // A boolean field standing alone as a condition.

@@ -92,8 +92,8 @@ Kind KindOfField(TFieldType type) {
 
 class Parser {
  public:
-  Parser(std::string_view text, const TFilterExpression::FieldLookup& lookup, char wildcard)
-      : text_(text), lookup_(lookup), any_(wildcard), one_(wildcard == '*' ? '?' : '_') {}
+  Parser(std::string_view text, const TFilterExpression::FieldLookup& lookup, char wildcard, bool specialise)
+      : text_(text), lookup_(lookup), any_(wildcard), one_(wildcard == '*' ? '?' : '_'), specialise_(specialise) {}
 
   NodePtr ParseAll() {
     Tokenize();
@@ -282,6 +282,12 @@ class Parser {
       Operand right = ParseOperand();
       ReadLiteralFor(left, right);
       ReadLiteralFor(right, left);
+      if (specialise_ && FieldConstantCompareNode::Applies(left, right))
+        return std::make_unique<FieldConstantCompareNode>(op, left.field, right, false,
+                                                          std::make_unique<CompareNode>(op, left, right));
+      if (specialise_ && FieldConstantCompareNode::Applies(right, left))
+        return std::make_unique<FieldConstantCompareNode>(op, right.field, left, true,
+                                                          std::make_unique<CompareNode>(op, left, right));
       return std::make_unique<CompareNode>(op, std::move(left), std::move(right));
     }
     if (IsWord(t, "is")) {
@@ -301,7 +307,9 @@ class Parser {
       if (Peek().kind == Tok::End) Fail("is incomplete");
       if (Peek().kind != Tok::String) Fail("needs a quoted pattern after \"like\"" + At(like));
       std::string pattern = Take().text;
-      return std::make_unique<LikeNode>(std::move(left), std::move(pattern), any_, one_, negated);
+      auto node = std::make_unique<LikeNode>(std::move(left), std::move(pattern), any_, one_, negated);
+      node->SetSpecialised(specialise_);
+      return node;
     }
     // An operand alone: a boolean field or constant.
     if (left.kind == Kind::Boolean && left.fold == Fold::None) {
@@ -416,6 +424,7 @@ class Parser {
   std::string_view text_;
   const TFilterExpression::FieldLookup& lookup_;
   char any_, one_;
+  bool specialise_;  // conditions of common forms by their shortcuts
   std::vector<Token> tokens_;
   size_t next_ = 0;
   int depth_ = 0;
@@ -425,7 +434,13 @@ class Parser {
 
 std::unique_ptr<TFilterExpression> TFilterExpression::Parse(std::string_view text, const FieldLookup& lookup,
                                                             char wildcard) {
-  Parser parser(text, lookup, wildcard);
+  Parser parser(text, lookup, wildcard, true);
+  return std::make_unique<ParsedExpression>(parser.ParseAll());
+}
+
+std::unique_ptr<TFilterExpression> TFilterExpression::ParseGeneral(std::string_view text, const FieldLookup& lookup,
+                                                                   char wildcard) {
+  Parser parser(text, lookup, wildcard, false);
   return std::make_unique<ParsedExpression>(parser.ParseAll());
 }
 

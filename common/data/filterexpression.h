@@ -35,6 +35,13 @@ class TFilterExpression {
   static std::unique_ptr<TFilterExpression> Parse(std::string_view text, const FieldLookup& lookup,
                                                   char wildcard);
 
+  // The same, with every condition evaluated the general way, none by the
+  // shortcuts for common forms (a field against a constant, a text field
+  // against a pattern); both must give the same results, which tests hold
+  // them to.
+  static std::unique_ptr<TFilterExpression> ParseGeneral(std::string_view text, const FieldLookup& lookup,
+                                                         char wildcard);
+
   // Whether a row (its values in field order, each in its field's type)
   // passes. With caseInsensitive, text comparisons and like ignore ASCII
   // letter case.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "tests/common/base/tempfolder.h"
@@ -638,6 +640,104 @@ TEST(DataSetTest, ANumberFieldWithDisplayDecimalsShowsThemAndKeepsItsValue) {
   ds.FieldByName("AMOUNT").SetValue(32.5);
   ds.Post();
   EXPECT_EQ(ds.FieldByName("AMOUNT").AsFloat(), 32.5);
+}
+
+}  // namespace
+}  // namespace tai
+
+namespace tai {
+namespace {
+
+// Every order a view can have gives the rows as a stable sort of them by
+// VarCompare does: texts with long common beginnings, letter case, UTF-8,
+// empty texts and nulls, equal keys in the order of insertion, descending
+// and case-insensitive fields, several fields, NaN and integers beyond 2^53.
+TEST(DataSet, OrdersAgreeWithAStableSortByVariantOrder) {
+  TDataSet ds(TDataSetFlavour::MemTable);
+  ds.AddFieldDef("ID", TFieldType::ftInteger);
+  ds.AddFieldDef("TEXT", TFieldType::ftString, 60);
+  ds.AddFieldDef("AMOUNT", TFieldType::ftFloat);
+  ds.AddFieldDef("BIG", TFieldType::ftLargeint);
+  ds.AddFieldDef("FLAG", TFieldType::ftBoolean);
+  ds.AddFieldDef("WHEN", TFieldType::ftDateTime);
+  ds.CreateDataSet();
+  const char* const texts[] = {"Heron Grill Downtown 0012", "heron grill downtown 0012", "Heron Grill Downtown 001",
+                               "Heron Grill Downtown 0012\x01", "Heron Grill Downtown", "Heron Grill",
+                               "", "J\xC3\xB6hn", "Johnny", "HERON GRILL DOWNTOWN 0013", "a", "A", "Heron Grill Downtown 0012"};
+  const int64_t bigs[] = {9007199254740993, 9007199254740992, -9007199254740993, 0, 1, int64_t{1} << 62};
+  const double amounts[] = {12.5, -1, 0, 12.5, 1e300, -0.0, 3.25};
+  for (int i = 0; i < 200; ++i) {
+    ds.Append();
+    ds.FieldByName("ID").SetValue(i);
+    if (i % 11 != 5) ds.FieldByName("TEXT").SetValue(texts[(i * 7) % std::size(texts)]);
+    if (i % 13 != 4) ds.FieldByName("AMOUNT").SetValue(amounts[(i * 5) % std::size(amounts)]);
+    if (i % 9 != 2) ds.FieldByName("BIG").SetValue(bigs[(i * 3) % std::size(bigs)]);
+    if (i % 4 != 1) ds.FieldByName("FLAG").SetValue(i % 3 == 0);
+    if (i % 6 != 3) ds.FieldByName("WHEN").SetValue(Variant::DateTime(45000 + (i * 17) % 23 + 0.25 * (i % 4)));
+    ds.Post();
+  }
+  std::vector<std::vector<Variant>> rows;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    rows.emplace_back();
+    for (int f = 0; f < ds.FieldCount(); ++f) rows.back().push_back(ds.Fields(f).Value());
+  }
+
+  struct Order {
+    TIndexDef index;
+    bool withNaN;
+  };
+  const Order orders[] = {
+      {{"T", "TEXT", "", "", false, false}, false},
+      {{"TCI", "TEXT", "", "", false, true}, false},
+      {{"TD", "TEXT;ID", "TEXT", "", false, false}, false},
+      {{"AT", "AMOUNT;TEXT", "AMOUNT", "TEXT", false, false}, false},
+      {{"BA", "BIG;AMOUNT", "", "", true, false}, false},
+      {{"FW", "FLAG;WHEN", "WHEN", "", false, false}, false},
+      {{"W", "WHEN", "", "", false, false}, false},
+      {{"AN", "AMOUNT", "", "", false, false}, true},
+      {{"TAN", "TEXT;AMOUNT", "", "TEXT", false, false}, true},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.index.Name);
+    if (order.withNaN) {
+      // NaN compares equal to every number: no strict order, and still the
+      // stable sort's result.
+      for (int id : {3, 50, 51, 120}) {
+        ASSERT_TRUE(ds.Locate("ID", id));
+        ds.Edit();
+        ds.FieldByName("AMOUNT").SetValue(std::nan(""));
+        ds.Post();
+        rows[id][2] = ds.FieldByName("AMOUNT").Value();
+      }
+    }
+    std::vector<int> fields;
+    std::vector<bool> desc, caseIns;
+    for (const std::string& name : SplitFieldNames(order.index.Fields)) {
+      fields.push_back(ds.FieldByName(name).Index());
+      auto listed = [&](const std::string& list) {
+        for (const std::string& n : SplitFieldNames(list))
+          if (n == name) return true;
+        return false;
+      };
+      desc.push_back(order.index.Descending || listed(order.index.DescFields));
+      caseIns.push_back(order.index.CaseInsensitive || listed(order.index.CaseInsFields));
+    }
+    std::vector<std::vector<Variant>> expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+      for (size_t i = 0; i < fields.size(); ++i) {
+        const int c = VarCompare(a[fields[i]], b[fields[i]], caseIns[i]);
+        if (c != 0) return desc[i] ? c > 0 : c < 0;
+      }
+      return false;
+    });
+    Names expectedIds;
+    for (const auto& row : expected) expectedIds.push_back(row[0].AsString());
+
+    ds.AddIndex(order.index);
+    ds.SetIndexName(order.index.Name);
+    EXPECT_EQ(Column(ds, "ID"), expectedIds);
+    ds.SetIndexName("");
+  }
 }
 
 }  // namespace

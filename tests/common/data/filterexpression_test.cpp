@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,66 @@ TEST(FilterExpression, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     EXPECT_NE(message.find("is nested too deeply (more than 100 levels)"), std::string::npos);
     EXPECT_NE(message.find(text), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace tai
+
+namespace tai {
+namespace {
+
+// The shortcuts for a field against a constant and for a text field against
+// a pattern must give exactly what the general evaluation gives, for cells of
+// the field's own kind and for every other kind a cell may hold.
+TEST(FilterExpression, ShortcutsAgreeWithTheGeneralEvaluation) {
+  const double nan = std::nan("");
+  std::vector<std::vector<Variant>> rows = kRows;
+  // Cells of other kinds than their fields': text in number, boolean and
+  // date fields, numbers and booleans in text fields, NaN, integers beyond
+  // what a double holds exactly, unassigned cells, a short row.
+  rows.push_back({Variant(5), Variant(true), "12", "12.5", "True", "1/15/2024", "abc", Variant(), "", ""});
+  rows.push_back({"", "e01", " 5 ", nan, "F", "x", "1/15/2024 10:30", "O'Neil", Variant(1.5), Variant(2)});
+  rows.push_back({"\xC3\xB6h", "E01", Variant(int64_t{9007199254740993}), Variant(9007199254740992.0), Variant(1),
+                  Variant(45306.0), Variant(true), N, "CL", "P"});
+  rows.push_back({"Abby", "E01", Variant(false), Variant(int64_t{-3}), Variant(0.0), Variant(int64_t{45306}), N,
+                  "a%b", "E_E", "70"});
+  rows.push_back({"ab"});
+
+  std::vector<std::string> expressions;
+  const char* const fields[] = {"NAME", "CODE", "QTY", "AMOUNT", "MATCHED", "HIRED", "STARTED", "[LAST NAME]"};
+  const char* const constants[] = {"5",     "-3",         "12.5",          "0",           "'E01'",
+                                   "'ab'",  "'12'",       "' 5 '",         "'x'",         "True",
+                                   "False", "'1/15/2024'", "'10:30 AM'",   "1e300",       "9007199254740993",
+                                   "Null",  "''",         "'\xC3\xB6h'",   "'True'",      "'abby'"};
+  const char* const ops[] = {"=", "<>", "<", ">", "<=", ">="};
+  for (const char* f : fields)
+    for (const char* c : constants)
+      for (const char* op : ops) {
+        expressions.push_back(std::string(f) + " " + op + " " + c);
+        expressions.push_back(std::string(c) + " " + op + " " + f);
+      }
+  const char* const patterns[] = {"'%b%'", "'%B%'",  "'a%'",  "'%1%'", "'_b%'",          "'%\xC3\xB6%'", "'%%'",
+                                  "'%'",   "'%ab'",  "'%e0%'", "'%\xB6%'", "'%_%'", "'%0%'",          "'%True%'"};
+  for (const char* f : fields)
+    for (const char* p : patterns) {
+      expressions.push_back(std::string(f) + " like " + p);
+      expressions.push_back(std::string(f) + " not like " + p);
+    }
+  expressions.push_back("AMOUNT > 5 and NAME like '%b%' or not (QTY = 12)");
+
+  for (const char wildcard : {'%', '*'})
+    for (std::string expression : expressions) {
+      if (wildcard == '*')
+        for (char& ch : expression)
+          if (ch == '%') ch = '*';
+      SCOPED_TRACE(expression);
+      const auto fast = TFilterExpression::Parse(expression, Lookup(), wildcard);
+      const auto general = TFilterExpression::ParseGeneral(expression, Lookup(), wildcard);
+      for (size_t r = 0; r < rows.size(); ++r)
+        for (const bool ci : {false, true})
+          EXPECT_EQ(fast->Evaluate(rows[r], ci), general->Evaluate(rows[r], ci))
+              << "row " << r << (ci ? ", case-insensitive" : "");
+    }
 }
 
 }  // namespace
