@@ -135,7 +135,10 @@ void TField::SetValue(const Variant& value) {
   Variant* values = dataSet_.WritableValues();
   if (!values) DatabaseError("Dataset not in edit or insert mode");
   if (def_.ReadOnly) DatabaseError("Field '" + def_.Name + "' cannot be modified");
-  values[index_] = Convert(value);
+  if (value.Type() == VarType::String && (IsStringType(def_.DataType) || def_.DataType == TFieldType::ftBlob))
+    values[index_] = value;  // a text for a text field as it is: what Convert gives, without its copy
+  else
+    values[index_] = Convert(value);
   dataSet_.Notify(TDataEvent::RecordChange, this);
 }
 

@@ -300,8 +300,10 @@ void TDataSet::EnsureView() const {
   if (viewValid_ || !Active()) return;
   TDataSet& self = const_cast<TDataSet&>(*this);
   view_.clear();
+  ++viewGeneration_;
   std::vector<bool> desc, caseIns;
   const std::vector<int> order = OrderFields(desc, caseIns);
+  bool placed = false;  // the rows in view know their places
 
   if (IsDetail()) {
     // The rows of the master's current row, through the keyed lookup.
@@ -334,23 +336,31 @@ void TDataSet::EnsureView() const {
       view_.assign(rows_.begin(), rows_.end());
     } else {
       // The filter reads each row's values: ask for those a few rows ahead.
+      // Without an order, a row that passes learns its place while at hand.
       const size_t valueBytes = fields_.size() * sizeof(Variant);
+      placed = order.empty();
       for (size_t i = 0; i < rows_.size(); ++i) {
         if (i + 8 < rows_.size()) {
           const char* ahead = reinterpret_cast<const char*>(rows_[i + 8]->values.data());
           for (size_t b = 0; b < valueBytes && b < 256; b += 64) __builtin_prefetch(ahead + b);
         }
-        if (PassesFilter(*rows_[i])) view_.push_back(rows_[i]);
+        Row* row = rows_[i];
+        if (!PassesFilter(*row)) continue;
+        if (placed) {
+          row->viewGeneration = viewGeneration_;
+          row->viewPos = view_.size();
+        }
+        view_.push_back(row);
       }
     }
   }
 
-  ++viewGeneration_;
   if (order.empty()) {
-    for (size_t i = 0; i < view_.size(); ++i) {
-      view_[i]->viewGeneration = viewGeneration_;
-      view_[i]->viewPos = i;
-    }
+    if (!placed)
+      for (size_t i = 0; i < view_.size(); ++i) {
+        view_[i]->viewGeneration = viewGeneration_;
+        view_[i]->viewPos = i;
+      }
   } else {
     // Positions fit 32 bits: a dataset counts its rows in an int.
     std::vector<SortEntry> entries;
