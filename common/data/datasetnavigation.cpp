@@ -246,22 +246,6 @@ class StrictOrderCheck {
 // further fields, by place before sorting, are looked up only on a tie.
 void SortEntries(std::vector<SortEntry>& entries, const std::vector<std::vector<SortKey>>& further,
                  const std::vector<bool>& desc, const std::vector<bool>& caseIns) {
-  // Short texts of the first field side by side, where comparing them reads
-  // neighbouring memory instead of each row's.
-  constexpr uint32_t kCopied = 64;
-  auto copied = [&](const SortKey& k) { return k.rank == SortKey::Text && !k.longText && k.length <= kCopied; };
-  size_t arenaSize = 0;
-  for (const SortEntry& e : entries)
-    if (copied(e.first)) arenaSize += e.first.length;
-  std::string arena;
-  arena.reserve(arenaSize);
-  for (SortEntry& e : entries)
-    if (copied(e.first)) {
-      const size_t at = arena.size();
-      arena.append(e.first.text, e.first.length);
-      e.first.text = arena.data() + at;  // no reallocation: reserved
-    }
-
   const bool firstDesc = desc[0], firstCaseIns = caseIns[0];
   // <0 when a comes first, >0 when b does, 0 for equal keys.
   auto compare = [&](const SortEntry& a, const SortEntry& b) {
@@ -285,13 +269,34 @@ void SortEntries(std::vector<SortEntry>& entries, const std::vector<std::vector<
     for (const SortKey& k : keys) check.Add(k);
     strict = strict && check.Strict();
   }
-  if (strict)
+  // Rows already in order (a detail's rows under its link fields, say) stay
+  // as they are.
+  if (strict && std::is_sorted(entries.begin(), entries.end(), before)) return;
+
+  // Short texts of the first field side by side, where comparing them reads
+  // neighbouring memory instead of each row's.
+  constexpr uint32_t kCopied = 64;
+  auto copied = [&](const SortKey& k) { return k.rank == SortKey::Text && !k.longText && k.length <= kCopied; };
+  size_t arenaSize = 0;
+  for (const SortEntry& e : entries)
+    if (copied(e.first)) arenaSize += e.first.length;
+  std::string arena;
+  arena.reserve(arenaSize);
+  for (SortEntry& e : entries)
+    if (copied(e.first)) {
+      const size_t at = arena.size();
+      arena.append(e.first.text, e.first.length);
+      e.first.text = arena.data() + at;  // no reallocation: reserved
+    }
+
+  if (strict) {
     std::sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
       const int c = compare(a, b);
       return c != 0 ? c < 0 : a.pos < b.pos;
     });
-  else
+  } else {
     std::stable_sort(entries.begin(), entries.end(), before);
+  }
 }
 
 }  // namespace

@@ -687,6 +687,7 @@ TEST(DataSet, OrdersAgreeWithAStableSortByVariantOrder) {
     bool withNaN;
   };
   const Order orders[] = {
+      {{"I", "ID", "", "", false, false}, false},  // already in order
       {{"T", "TEXT", "", "", false, false}, false},
       {{"TCI", "TEXT", "", "", false, true}, false},
       {{"TD", "TEXT;ID", "TEXT", "", false, false}, false},
