@@ -273,6 +273,8 @@ void TMainFm::ScheduleSave() {
   if (!autosave_->isActive()) autosave_->start();
 }
 
+bool TMainFm::SavePending() const { return autosave_->isActive(); }
+
 void TMainFm::AutosaveNow() {
   // The pages and the cache may be between two companies while the window
   // waits for the server: the save waits for the answer.

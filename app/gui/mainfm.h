@@ -86,6 +86,8 @@ class TMainFm : public TTavAPIClientMainFm {
   // meanwhile, so that a crash loses at most that.
   void ScheduleSave();
   static constexpr int kAutosaveMs = 2000;
+  // A save is scheduled and not yet made.
+  bool SavePending() const;
 
  protected:
   // Aloha files dropped on the window are taken as if chosen in the dialog.

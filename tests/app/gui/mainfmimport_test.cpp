@@ -283,6 +283,12 @@ TEST_F(MainFmImportTest, DISABLED_ChangesThenACrash) {
   ShowPage(*window, window->EDCodeFrame());
   AddMatch(*window->EDCodeFrame(), "Regular Hours", "E01");
   QTest::qWait(TMainFm::kAutosaveMs + 500);
+  // A machine busy with other work may hold the event loop back: the save
+  // scheduled by the last change is still made by the timer, not by closing.
+  QElapsedTimer waited;
+  waited.start();
+  while (window->SavePending() && waited.elapsed() < 15000) QTest::qWait(50);
+  EXPECT_FALSE(window->SavePending());
   std::printf("changes made, ending without closing\n");
   std::fflush(stdout);
   std::_Exit(0);
