@@ -31,6 +31,9 @@ Usage:
                              and import-NNNN.dat (the file's exact bytes)
     --extra-clients N        N more clients of one company each ("EXTRA01"...), for
                              tests of long client lists
+    --bureau N               N more clients of a payroll service bureau, one
+                             restaurant company each ("KOA01" with company
+                             "401", ...; see tools/demo/data.py), for bureau runs
     --lifetime SECONDS       stop by itself after that time (for test fixtures)
     --stop-on-stdin-eof      stop when standard input closes (for test fixtures)
 
@@ -141,6 +144,9 @@ class Options:
         self.drop = set(args.drop)
         self.record_dir = args.record_dir
         self.extra_clients = args.extra_clients
+        self.bureau = args.bureau
+        if not 0 <= self.bureau <= 99:
+            raise SystemExit("--bureau takes 0 to 99 clients")
 
 
 class PayrollServer:
@@ -151,6 +157,7 @@ class PayrollServer:
         self.lock = threading.Lock()
         self.tables = data.make_tables()
         data.add_extra_clients(self.tables, options.extra_clients)
+        data.add_bureau_clients(self.tables, options.bureau)
         self.sessions = {}
         self.tasks = {}
         self.calls = []
@@ -448,6 +455,7 @@ def main():
     parser.add_argument("--drop", action="append", default=[])
     parser.add_argument("--record-dir")
     parser.add_argument("--extra-clients", type=int, default=0)
+    parser.add_argument("--bureau", type=int, default=0)
     parser.add_argument("--lifetime", type=float)
     parser.add_argument("--stop-on-stdin-eof", action="store_true")
     args = parser.parse_args()

@@ -118,6 +118,16 @@ OTHER = [
     (203, "900-22-0203", 50, "D", 13.00, 28.00, 0, None, None, None, None),
 ]
 
+# A restaurant of a payroll service bureau's client (the demo server's
+# --bureau clients): company 401, Koa Kitchen 01.
+KOA = [
+    (401, "900-44-0401", 10, "D", 2.13, 36.00, 0, 215.00, 41.50, 3310.25, 402.10),
+    (402, "900-44-0402", 20, "N", 4.25, 40.00, 3.5, 188.00, 76.00, 2890.00, 305.60),
+    (403, "900-44-0403", 30, "D", 16.50, 40.00, 5.0, None, None, None, None),
+    (404, "900-44-0404", 40, "D", 12.00, 22.50, 0, 18.00, None, None, None),
+    (405, "900-44-0405", 50, "N", 13.25, 31.00, 0, None, None, None, None),
+]
+
 
 def export_file(company, batch, title, rows):
     out = header(company, batch, title)
@@ -139,6 +149,7 @@ def main():
     # This one ends with the end-of-file mark of older DOS tools.
     write("samples/extpay2.101", export_file("101", "02", "HERON GRILL WEEK 50", WEEK2) + "\x1a")
     write("samples/extpay.202", export_file("202", "07", "HERON GRILL DOWNTOWN", OTHER))
+    write("samples/extpay.401", export_file("401", "01", "KOA KITCHEN WEEK 49", KOA))
 
 
 if __name__ == "__main__":

@@ -16,6 +16,10 @@ Client 1 "HERON" (Heron Restaurant Group)
 Client 2 "BAYSIDE" (Bayside Catering)
     Company 1 "301" Bayside Catering: no payrolls, no D/B/D/T, two employees.
 
+With the server's --bureau N, N more clients of a payroll service bureau
+(add_bureau_clients): "KOA01" (Koa Kitchen 01) with company "401" and so on,
+each with one open batch and the codes of Heron Grill (samples/extpay.401).
+
 Internal numbers (CL_NBR, CO_NBR, PR_NBR, ...) are numbered per client
 database, as the payroll server numbers them, so company 1 exists in both
 clients. Employee numbers are stored right-aligned in nine characters, as the
@@ -356,3 +360,53 @@ def add_extra_clients(tables, count):
                                       "NAME": "Extra Client %02d" % i})
         tables["TMP_CO"].rows.append({"CL_NBR": 100 + i, "CO_NBR": 1, "CUSTOM_COMPANY_NUMBER": "9%02d" % i,
                                       "NAME": "Extra Company %02d" % i, "FEIN": None, "ACTIVE": True})
+
+
+# The employees of every bureau company (number, names, D/B/D/T, rate).
+BUREAU_EMPLOYEES = [
+    (401, "Lani", "Akana", SERVERS, 2.13),
+    (402, "Keoni", "Baker", BAR, 4.25),
+    (403, "Malia", "Cruz", LINE, 16.5),
+    (404, "Noa", "Dang", HOSTS, 12.0),
+    (405, "Kai", "Ellis", DISH, 13.25),
+]
+
+
+def add_bureau_clients(tables, count):
+    """Adds `count` clients of a payroll service bureau, one restaurant
+    company each: CL_NBR 201.., client numbers KOA01.., company numbers
+    401.. (CO_NBR 1), one pending payroll (PR_NBR 1, 12/13/2024) with batch 1
+    (checks, no earnings yet), Heron Grill's E/D codes, jobs and D/B/D/T
+    tree, and employees 401-405 (samples/extpay.401 is company 401's week)."""
+    tree = list(dbdt_paths(DBDT_TREES[(1, 1)]))
+    for i in range(1, count + 1):
+        cl = 200 + i
+        number = "4%02d" % i
+        name = "Koa Kitchen %02d" % i
+        tables["TMP_CL"].rows.append({"CL_NBR": cl, "CUSTOM_CLIENT_NUMBER": "KOA%02d" % i, "NAME": name})
+        tables["TMP_CO"].rows.append({"CL_NBR": cl, "CO_NBR": 1, "CUSTOM_COMPANY_NUMBER": number, "NAME": name,
+                                      "FEIN": None, "ACTIVE": True})
+        tables["TMP_PR"].rows.append({"CL_NBR": cl, "CO_NBR": 1, "PR_NBR": 1, "RUN_NUMBER": 1,
+                                      "CHECK_DATE": d("2024-12-13"), "PAYROLL_TYPE": "R", "STATUS": "W",
+                                      "PROCESS_DATE": None})
+        tables["PR_BATCH"].rows.append({"CL_NBR": cl, "PR_NBR": 1, "PR_BATCH_NBR": 1,
+                                        "PERIOD_BEGIN_DATE": d("2024-12-02"), "PERIOD_END_DATE": d("2024-12-08"),
+                                        "FREQUENCY": "W", "ChecksCount": 5, "EarningsCount": 0})
+        heron_eds = [r for r in ED_CODES if r["CL_NBR"] == 1 and r["CO_NBR"] == 1]
+        for n, row in enumerate(heron_eds, 1):
+            tables["CO_E_D_CODES"].rows.append(dict(row, CL_NBR=cl, CO_E_D_CODES_NBR=n))
+        for row in CL_E_DS:
+            if row["CL_NBR"] == 1:
+                tables["CL_E_DS"].rows.append(dict(row, CL_NBR=cl))
+        heron_jobs = [r for r in JOBS if r["CL_NBR"] == 1 and r["CO_NBR"] == 1]
+        for n, row in enumerate(heron_jobs, 1):
+            tables["CO_JOBS"].rows.append(dict(row, CL_NBR=cl, CO_JOBS_NBR=n))
+        for path in tree:
+            row = {"CL_NBR": cl, "CO_NBR": 1, "DBDT_LEVEL": "4", "TAG": None,
+                   "CUSTOM_COMPANY_NUMBER": number, "COMPANY_NAME": name}
+            for level, (number_field, name_field, print_field) in enumerate(LEVEL_FIELDS):
+                row[number_field], row[name_field] = path[level]
+                row[print_field] = "Y"
+            tables["CUSTOM_DBDT"].rows.append(row)
+        for n, (code, first, last, dbdt, rate) in enumerate(BUREAU_EMPLOYEES, 1):
+            tables["EE"].rows.append(ee(cl, 1, n, code, first, last, dbdt, rate))
