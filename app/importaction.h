@@ -9,6 +9,7 @@
 #include "app/aloha/alohaimportoptions.h"
 #include "app/aloha/alohaparser.h"
 #include "app/companysettings.h"
+#include "app/importjournal.h"
 #include "common/base/kwsettings.h"
 #include "common/base/waitindicator.h"
 #include "common/logging/logger.h"
@@ -31,13 +32,44 @@ TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
                                         const TAlohaImportOptions& options, const TMappingPages& pages,
                                         IProgressIndicator* progress = nullptr);
 
+// How the journal's question about files imported into the batch before is
+// answered.
+enum class TRepeatImport {
+  Ask,     // GetDialogs().Confirm(question, No by default); No: the silent abort
+  Refuse,  // raises EImportRefusedByJournal (headless without --again)
+  Again,   // imports again; the log says so
+};
+
+// The journal an import is recorded in, and the answer to its question.
+struct TImportJournalUse {
+  std::shared_ptr<TImportJournal> Journal;  // null: the user's journal
+  TRepeatImport Repeat = TRepeatImport::Ask;
+};
+
+// The journal refused the import (TRepeatImport::Refuse): nothing was sent.
+// A silent abort for the window; the message is the journal's question.
+class EImportRefusedByJournal : public EAbort {
+ public:
+  explicit EImportRefusedByJournal(std::string question) : EAbort(std::move(question)) {}
+};
+
+// The loaded files as the journal records them (name and content hash).
+std::vector<TJournalFile> JournalFiles(const std::vector<TAlohaBatch>& batches);
+
 // The import as the block "User clicked "Import timeclock data"": logs the
 // options, saves the company's settings, asks before importing another
-// Aloha company's files (No: nothing sent, the silent abort), then runs the
-// import. Errors are logged once and raised.
+// Aloha company's files (No: nothing sent, the silent abort), looks the
+// files up in the journal (files already imported into this batch: the
+// journal's question, answered as `journal` says), then runs the import,
+// recorded in the journal before it is sent and completed after the answer
+// or the error; the log block shows the entry (files with their SHA-256,
+// the answer). A journal that cannot be read or written stops the import
+// before anything is sent (EImportJournalError). Errors are logged once and
+// raised.
 TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& settings, TTavData& data,
                                         const std::vector<TAlohaBatch>& batches,
                                         const TAlohaImportOptions& options, const TMappingPages& pages,
-                                        IProgressIndicator* progress = nullptr);
+                                        IProgressIndicator* progress = nullptr,
+                                        const TImportJournalUse& journal = {});
 
 }  // namespace tai

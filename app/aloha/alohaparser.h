@@ -35,6 +35,7 @@ struct TAlohaBatch {
   std::string CompanyCode;  // the header's 3 characters as written
   std::string BatchID;      // the header's 2 characters as written
   std::string FileName;     // as the caller gave it
+  std::string ContentSHA256;  // of the file's bytes as loaded (64 lower-case hex digits)
   std::vector<TAlohaDataItem> Items;
 };
 
