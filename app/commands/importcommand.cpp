@@ -79,51 +79,6 @@ bool Parse(const std::vector<std::string>& args, Arguments& a, std::string& erro
   return true;
 }
 
-// Questions answered by the command line; reports printed.
-class TCommandDialogs : public IDialogs {
- public:
-  TCommandDialogs(bool yes, std::ostream& out, std::ostream& err) : yes_(yes), out_(out), err_(err) {}
-  bool Confirm(const std::string& text, TDefaultAnswer = TDefaultAnswer::Yes) override {
-    err_ << text << (yes_ ? " [Yes: --yes]\n" : " [No: answer with --yes to proceed]\n");
-    if (!yes_) refused_ = text;
-    return yes_;
-  }
-  void Information(const std::string& text) override { out_ << text << "\n"; }
-  void Error(const std::string& text) override { out_ << text << "\n"; }
-  const std::string& Refused() const { return refused_; }
-
- private:
-  bool yes_;
-  std::ostream& out_;
-  std::ostream& err_;
-  std::string refused_;
-};
-
-// Restores the dialogs and the wait indicator of before.
-struct CommandUi {
-  std::shared_ptr<IDialogs> previous;
-  explicit CommandUi(std::shared_ptr<IDialogs> dialogs, std::ostream& err) : previous(SetDialogs(std::move(dialogs))) {
-    SetWaitIndicator(std::make_shared<TStreamWaitIndicator>(err));
-  }
-  ~CommandUi() {
-    SetWaitIndicator(nullptr);
-    SetDialogs(previous);
-  }
-};
-
-// Makes the client, company and batch current; raises when one is missing.
-void SelectBatch(TTavData& data, const Arguments& a) {
-  if (!data.DatasetByName(kTmpClDesc.Name).Locate("CUSTOM_CLIENT_NUMBER", a.client))
-    throw Exception(Format("Client %s is not on the payroll server", {a.client}));
-  if (!data.DatasetByName(kTmpCoDesc.Name).Locate("CUSTOM_COMPANY_NUMBER", a.company))
-    throw Exception(Format("Client %s has no company %s", {a.client, a.company}));
-  TDataSet& payrolls = data.DatasetByName(kTmpPrDesc.Name);
-  for (payrolls.First(); !payrolls.Eof(); payrolls.Next())
-    if (data.HasDataset(kPrBatchDesc.Name) && data.DatasetByName(kPrBatchDesc.Name).Locate("PR_BATCH_NBR", a.batch))
-      return;
-  throw Exception(Format("Company %s has no payroll batch %d", {a.company, a.batch}));
-}
-
 }  // namespace
 
 int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
@@ -139,22 +94,16 @@ int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std
   StartUserLogFileFromRedirection(keeper);
   ICommonLogger& logger = keeper.Logger();
   auto dialogs = std::make_shared<TCommandDialogs>(a.yes, out, err);
-  CommandUi ui(dialogs, err);
+  TCommandUi ui(dialogs, err);
   try {
-    ApplyStoredApplicationKey(settings);
-    TTavAPIConnectionParam params = LoadConnectionSettings(logger, settings);
-    if (Trim(params.APIServerAddress).empty() || Trim(params.Username).empty())
-      throw Exception("The connection settings are incomplete: no server address or user name is stored");
-    if (params.Password.empty())
-      params.Password =
-          a.passwordFromStdin ? ReadPasswordLine(in) : AskPassword("Password for " + params.Username + ": ");
+    const TTavAPIConnectionParam params = LoadCommandConnection(logger, settings, a.passwordFromStdin, in);
 
     const std::vector<TAlohaBatch> batches = LoadAlohaFileSelection(logger, a.files);
 
     std::unique_ptr<TTavData> cache = NewAlohaTavData(keeper.LoggerPtr(), redirection, true);
     TTavData& data = *cache;
     data.Connect(params);
-    SelectBatch(data, a);
+    SelectBatch(data, a.client, a.company, a.batch);
 
     TMappingPageSet pageSet;
     const TMappingPages pages = pageSet.Pages();
