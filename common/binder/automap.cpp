@@ -9,17 +9,11 @@
 #include "common/base/waitindicator.h"
 #include "common/binder/boundtable.h"
 #include "common/binder/datasetguards.h"
+#include "common/binder/rowtexts.h"
 
 namespace tai {
 
 namespace {
-
-std::string KeyText(const Variant& key) {
-  if (!key.IsArray()) return key.AsString();
-  std::string text;
-  for (const Variant& item : key.Items()) text += item.AsString() + '\x1f';
-  return text;
-}
 
 // How a row reads in the log: its display values.
 std::string RowText(TDataSet& table, const TBoundTableDesc& side, const Variant& key) {
@@ -62,9 +56,12 @@ TAutoMapOutcome AutoMap(ICommonLogger& logger, IBinder& binder, IAutoMapper& map
     std::erase_if(suggestions, [&](const TSuggestedMatch& match) { return wanted[KeyText(match.RightKey)] > 1; });
   }
   std::vector<std::string> lines;
-  for (const TSuggestedMatch& match : suggestions)
-    lines.push_back(Format("\"%s\" matched to \"%s\"", {RowText(left, desc.Left, match.LeftKey),
-                                                         RowText(right, desc.Right, match.RightKey)}));
+  for (const TSuggestedMatch& match : suggestions) {
+    std::string line = Format("\"%s\" matched to \"%s\"", {RowText(left, desc.Left, match.LeftKey),
+                                                            RowText(right, desc.Right, match.RightKey)});
+    if (!match.Reason.empty()) line += " (" + match.Reason + ")";
+    lines.push_back(std::move(line));
+  }
   {
     // The grids repaint and the filters hide the matched rows once, at the end.
     TControlsDisabled matchesDisabled(binder.GetMatchTable());
@@ -76,8 +73,10 @@ TAutoMapOutcome AutoMap(ICommonLogger& logger, IBinder& binder, IAutoMapper& map
       binder.AddMatch(suggestions[i].LeftKey, suggestions[i].RightKey);
       logger.LogEvent(lines[i]);
       ++outcome.Added;
+      outcome.Learned += suggestions[i].Learned ? 1 : 0;
     }
   }
+  mapper.NoteAutoMapped(suggestions);
   outcome.Left = unmatched - outcome.Added;
   logger.LogEvent(AutoMapMessage(outcome));
   return outcome;
@@ -87,8 +86,30 @@ std::string AutoMapMessage(const TAutoMapOutcome& outcome) {
   if (outcome.Added == 0 && outcome.Left == 0) return "Every code is matched already.";
   std::string text = outcome.Added == 0 ? "Auto-map found no clear match"
                                         : "Auto-map added " + Counted(outcome.Added, "match", "matches");
+  if (outcome.Learned > 0)
+    text += outcome.Learned == outcome.Added ? (outcome.Added == 1 ? ", learned from an earlier match"
+                                                                   : ", all learned from earlier matches")
+                                             : " (" + std::to_string(outcome.Learned) + " learned from earlier matches)";
   if (outcome.Left > 0) text += "; " + Counted(outcome.Left, "code is", "codes are") + " left to map by hand";
   return text + ".";
+}
+
+void RemoveCurrentMatch(ICommonLogger& logger, IBinder& binder, IAutoMapper* mapper) {
+  TDataSet& matches = binder.GetMatchTable();
+  const TBindingDesc desc = binder.GetBindingDesc();
+  if (matches.IsEmpty() || mapper == nullptr) {
+    binder.RemoveMatch();
+    return;
+  }
+  const Variant leftKey = matches.FieldValues(PrefixFieldNames(kLeftPrefix, desc.Left.KeyFields));
+  const Variant rightKey = matches.FieldValues(PrefixFieldNames(kRightPrefix, desc.Right.KeyFields));
+  // Both rows show again once the match is gone (a unique side hides its
+  // matched rows).
+  binder.RemoveMatch();
+  if (!mapper->NoteRemoved(binder.GetLeftTable(), desc, binder.GetRightTable(), leftKey, rightKey)) return;
+  logger.LogEvent(Format("Auto-map will not match \"%s\" with \"%s\" again: the match it added was removed",
+                         {RowText(binder.GetLeftTable(), desc.Left, leftKey),
+                          RowText(binder.GetRightTable(), desc.Right, rightKey)}));
 }
 
 }  // namespace tai

@@ -11,15 +11,21 @@
 namespace tai {
 
 struct TAutoMapOutcome {
-  int Added = 0;  // matches added
-  int Left = 0;   // left rows still without a match, for the operator
+  int Added = 0;    // matches added
+  int Learned = 0;  // of them, from matches the operator kept before
+  int Left = 0;     // left rows still without a match, for the operator
 };
 
 // Adds the mapper's suggestion for each left row in view without a match.
 // Where the right side is unique, a right row suggested for two left rows
-// goes to neither. One log block, with a line per match added. Remove
-// undoes any of them like a match added by hand.
+// goes to neither. One log block, with a line per match added and why.
+// Remove undoes any of them like a match added by hand.
 TAutoMapOutcome AutoMap(ICommonLogger& logger, IBinder& binder, IAutoMapper& mapper);
+
+// Removes the match table's current match (as IBinder::RemoveMatch) and
+// tells the mapper; a match it takes as a refusal of its own suggestion is
+// logged as one.
+void RemoveCurrentMatch(ICommonLogger& logger, IBinder& binder, IAutoMapper* mapper);
 
 // What Auto-map tells the operator.
 std::string AutoMapMessage(const TAutoMapOutcome& outcome);

@@ -20,10 +20,13 @@
 
 namespace tai {
 
-// A match an auto-mapper suggests: the keys of a left and a right row.
+// A match an auto-mapper suggests: the keys of a left and a right row, and
+// why ("equal", "abbreviation", "learned from an earlier match", ...).
 struct TSuggestedMatch {
   Variant LeftKey;
   Variant RightKey;
+  std::string Reason = {};
+  bool Learned = false;  // from a match the operator kept before
 };
 
 // Suggests the right row for the left table's current row.
@@ -40,6 +43,14 @@ class IAutoMapper {
   }
   // Whether it ever suggests anything (Auto-map is offered only then).
   virtual bool Suggests() const { return true; }
+  // Auto-map added these of its suggestions.
+  virtual void NoteAutoMapped(const std::vector<TSuggestedMatch>& /*added*/) {}
+  // The operator removed a match; true when the mapper takes it as a refusal
+  // of its own suggestion (and will not suggest it again).
+  virtual bool NoteRemoved(TDataSet& /*leftTable*/, const TBindingDesc& /*desc*/, TDataSet& /*rightTable*/,
+                           const Variant& /*leftKey*/, const Variant& /*rightKey*/) {
+    return false;
+  }
 };
 
 // Suggests nothing (textautomapper.h has the one the mapping pages use).

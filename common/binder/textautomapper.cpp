@@ -1,257 +1,333 @@
 #include "common/binder/textautomapper.h"
 
 #include <algorithm>
-#include <map>
-#include <string>
+#include <cctype>
 #include <unordered_map>
 
 #include "common/binder/bindingdesc.h"
 #include "common/binder/boundtable.h"
+#include "common/binder/rowtexts.h"
 #include "common/binder/textsimilarity.h"
 
 namespace tai {
 
 namespace {
 
-using TWords = std::vector<std::string>;
-// The compared words of each text field of a row that has words.
-using TRowTexts = std::vector<TWords>;
+using TNumbers = std::vector<std::string>;
 
-bool IsNumberType(TFieldType type) {
-  switch (type) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftLargeint:
-      return true;
-    default:
-      return false;
+// A row as Auto-map reads it.
+struct TRowReading {
+  std::vector<std::string> Texts;          // as shown
+  std::vector<TComparedText> Compared;     // the texts that have words, or are identifiers
+  TNumbers Numbers;                        // of the texts with words, ascending
+  TNumbers LooseNumbers;                   // without the sequence numbers of short codes
+};
+
+void AddNumbers(const TNumbers& numbers, TNumbers& into) {
+  into.insert(into.end(), numbers.begin(), numbers.end());
+  std::sort(into.begin(), into.end());
+  into.erase(std::unique(into.begin(), into.end()), into.end());
+}
+
+// A key text of two or three letters and a sequence number ("FOH1",
+// "CM02"): beside a description, a code of its list.
+bool IsShortCode(const std::string& text) {
+  size_t letters = 0;
+  while (letters < text.size() && std::isalpha(static_cast<unsigned char>(text[letters])) != 0) ++letters;
+  if (letters < 2 || letters > 3) return false;
+  size_t at = letters;
+  if (at < text.size() && (text[at] == '-' || text[at] == '_' || text[at] == ' ')) ++at;
+  if (at >= text.size()) return false;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// `keyTexts`: how many of the texts come from key fields (a right row's
+// short code is one of them).
+TRowReading ReadRow(std::vector<std::string> texts, size_t keyTexts, const TMatchDictionary& dictionary) {
+  TRowReading row;
+  row.Texts = std::move(texts);
+  std::vector<bool> shortCode;
+  for (const std::string& text : row.Texts) {
+    TComparedText compared = CompareText(text, dictionary);
+    if (!compared.HasWords() && compared.Identifier.empty()) continue;
+    shortCode.push_back(row.Compared.size() < keyTexts && IsShortCode(text));
+    row.Compared.push_back(std::move(compared));
   }
-}
-
-// The key and display fields of a side that hold texts.
-std::vector<TField*> TextFields(const TDataSet& table, const TBoundTableDesc& side) {
-  std::vector<TField*> fields;
-  for (const std::string& names : {side.KeyFields, side.DisplayFields})
-    for (TField* field : table.FieldList(names))
-      if (!IsNumberType(field->DataType()) && std::find(fields.begin(), fields.end(), field) == fields.end())
-        fields.push_back(field);
-  return fields;
-}
-
-bool OnlyNumbers(const TWords& words) { return std::all_of(words.begin(), words.end(), IsNumberWord); }
-
-// The texts of the row at a view position (-1: the current row). A text of
-// numbers alone ("10", "01") is a code of its own list: that another list
-// has the same number says nothing, so it takes no part.
-TRowTexts RowTexts(const TDataSet& table, const std::vector<TField*>& fields, int position) {
-  TRowTexts texts;
-  for (const TField* field : fields) {
-    const Variant value = position < 0 ? field->Value() : table.ViewValue(position, field->Index());
-    if (!value.HasValue()) continue;
-    TWords words = ComparedWords(value.AsString());
-    if (!words.empty() && !OnlyNumbers(words)) texts.push_back(std::move(words));
+  const bool described = std::count(shortCode.begin(), shortCode.end(), false) > 0;
+  for (size_t i = 0; i < row.Compared.size(); ++i) {
+    if (!row.Compared[i].HasWords()) continue;
+    AddNumbers(row.Compared[i].Numbers, row.Numbers);
+    if (!(shortCode[i] && described)) AddNumbers(row.Compared[i].Numbers, row.LooseNumbers);
   }
-  return texts;
+  return row;
 }
 
-// How alike two rows read: their most alike pair of texts.
-double RowSimilarity(const TRowTexts& left, const TRowTexts& right) {
-  double score = 0.0;
-  for (const TWords& rightWords : right)
-    for (const TWords& leftWords : left) score = std::max(score, WordsSimilarity(leftWords, rightWords));
-  return score;
+// How many of a row's texts come from its key fields.
+size_t KeyTextCount(const TDataSet& table, const TBoundTableDesc& side, int position) {
+  const std::vector<TField*> fields = TextFields(table, side);
+  const std::vector<TField*> keys = table.FieldList(side.KeyFields);
+  size_t count = 0;
+  for (const TField* field : fields)
+    if (std::find(keys.begin(), keys.end(), field) != keys.end()) {
+      const Variant value = position < 0 ? field->Value() : table.ViewValue(position, field->Index());
+      count += value.HasValue() && !value.AsString().empty() ? 1 : 0;
+    }
+  return count;
 }
 
-// The best and the second best score of a set of right rows.
+TRowReading ReadTableRow(const TDataSet& table, const TBoundTableDesc& side, const std::vector<TField*>& fields,
+                         int position, const TMatchDictionary& dictionary) {
+  return ReadRow(RowTextValues(table, fields, position), KeyTextCount(table, side, position), dictionary);
+}
+
+bool NumbersAgree(const TRowReading& left, const TRowReading& right) {
+  return left.Numbers == right.Numbers || left.Numbers == right.LooseNumbers;
+}
+
+TTextMatch RowMatch(const TRowReading& left, const TRowReading& right, const TMatchDictionary& dictionary) {
+  TTextMatch best;
+  if (!NumbersAgree(left, right)) return best;
+  for (const TComparedText& l : left.Compared)
+    for (const TComparedText& r : right.Compared) {
+      const TTextMatch match = MatchTexts(l, r, dictionary);
+      if (match.Score > best.Score) best = match;
+    }
+  return best;
+}
+
+// The best and the second best right row for a left row.
 struct TRanking {
   double Best = 0.0;
   double Second = 0.0;
   int BestPosition = -1;
+  TMatchReason Reason = TMatchReason::None;
 
-  void Add(double score, int position) {
-    if (score > Best) {
+  void Add(const TTextMatch& match, int position) {
+    if (match.Score > Best) {
       Second = Best;
-      Best = score;
+      Best = match.Score;
       BestPosition = position;
-    } else if (score > Second) {
-      Second = score;
+      Reason = match.Reason;
+    } else if (match.Score > Second) {
+      Second = match.Score;
     }
   }
-  // The suggested position, or -1 when no row is clearly best.
-  int Suggestion() const {
-    const bool clear = Best >= TTextAutoMapper::kMinSimilarity && Best - Second >= TTextAutoMapper::kMinLead;
-    return BestPosition >= 0 && clear ? BestPosition : -1;
+  bool Clear() const {
+    return BestPosition >= 0 && Best >= TTextAutoMapper::kMinSimilarity && Best - Second >= TTextAutoMapper::kMinLead;
   }
 };
 
-// The right rows by their words, for suggesting matches to many left rows.
-// A left row is scored against the rows that hold a word like one of its
-// words. Words that many rows hold ("server" among "Server 1" to "Server
-// 900") would make that every row, so they find no rows themselves: the
-// texts are grouped by the common words they hold and their length, and a
-// text of such a group that shares no other word with the left row scores
-// exactly what the group's words give. A group of one text is scored like
-// any other row; a group of several gives at least two rows that score its
-// score, so a row is clearly best only when it is clearly ahead of that
-// too. The suggestions are the ones a comparison with every row gives.
-class TRightIndex {
- public:
-  // A word held by more rows than this finds no rows on its own.
-  static constexpr size_t kMaxPostings = 64;
+// What the memory says of one left row: the pairs kept and refused for its
+// texts.
+struct TLeftMemory {
+  std::vector<TLearnedPair> Kept;
+  std::vector<TRightRowText> Refused;
 
-  explicit TRightIndex(std::vector<TRowTexts> rows) : rows_(std::move(rows)) {
-    for (int position = 0; position < static_cast<int>(rows_.size()); ++position)
-      for (const TWords& words : rows_[position])
-        for (const std::string& word : words) {
-          const auto [entry, added] = ids_.try_emplace(word, static_cast<int>(words_.size()));
-          if (added) words_.push_back({word, {}, {}});
-          std::vector<int>& postings = words_[entry->second].Rows;
-          if (postings.empty() || postings.back() != position) postings.push_back(position);
-        }
-    for (int id = 0; id < static_cast<int>(words_.size()); ++id)
-      if (!IsNumberWord(words_[id].Text)) texts_.push_back(id);
-    GroupByCommonWords();
-    groupSeen_.assign(groups_.size(), -1);
+  bool Refuses(const TRightRowText& right) const {
+    return std::any_of(Refused.begin(), Refused.end(), [&](const TRightRowText& r) { return SameRightRow(r, right); });
   }
+};
 
-  // The position of the row that clearly reads most like the left row, or -1.
-  int Suggest(const TRowTexts& left) {
-    ++asked_;
-    candidates_.clear();
-    double groupScore = 0.0;  // at least two rows score this much
-    for (const TWords& text : left) {
-      touched_.clear();
-      for (const std::string& word : text)
-        for (const int id : AlikeWords(word)) {
-          const TWord& indexed = words_[id];
-          if (!IsCommon(indexed)) {
-            candidates_.insert(candidates_.end(), indexed.Rows.begin(), indexed.Rows.end());
-            continue;
-          }
-          for (const int group : indexed.Groups)
-            if (groupSeen_[group] != asked_) {
-              groupSeen_[group] = asked_;
-              touched_.push_back(group);
-            }
-        }
-      for (const int group : touched_) {
-        const TGroup& g = groups_[group];
-        if (g.Rows.size() == 1) candidates_.push_back(g.Rows.front());
-        else groupScore = std::max(groupScore, GroupSimilarity(text, g));
-      }
-      // Another left text may touch the same groups.
-      ++asked_;
+TLeftMemory Recall(TMatchMemory* memory, const std::string& kind, const TRowReading& left) {
+  TLeftMemory recalled;
+  if (memory == nullptr) return recalled;
+  for (const std::string& text : left.Texts) {
+    for (TLearnedPair& pair : memory->Kept(kind, text)) recalled.Kept.push_back(std::move(pair));
+    for (TRightRowText& right : memory->Refusals(kind, text)) recalled.Refused.push_back(std::move(right));
+  }
+  std::stable_sort(recalled.Kept.begin(), recalled.Kept.end(),
+                   [](const TLearnedPair& a, const TLearnedPair& b) { return a.Count > b.Count; });
+  return recalled;
+}
+
+// The right rows a learned pair names: found by their code.
+class TRightRowsByCode {
+ public:
+  TRightRowsByCode(const TDataSet& table, const TBoundTableDesc& side) {
+    for (int position = 0; position < table.RecordCount(); ++position) {
+      TRightRowText row = RightRowText(table, side, position);
+      positions_[row.Code].push_back(position);
+      rows_.push_back(std::move(row));
     }
-    std::sort(candidates_.begin(), candidates_.end());
-    candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
-    TRanking ranking;
-    for (const int position : candidates_) ranking.Add(RowSimilarity(left, rows_[position]), position);
-    ranking.Second = std::max(ranking.Second, groupScore);
-    return ranking.Suggestion();
+  }
+  const TRightRowText& Row(int position) const { return rows_[position]; }
+  // The row that is the pair's right row, or -1.
+  int Find(const TRightRowText& right) const {
+    const auto found = positions_.find(right.Code);
+    if (found == positions_.end()) return -1;
+    for (const int position : found->second)
+      if (SameRightRow(rows_[position], right)) return position;
+    return -1;
   }
 
  private:
-  struct TWord {
-    std::string Text;
-    std::vector<int> Rows;    // ascending
-    std::vector<int> Groups;  // the groups whose texts hold it, if common
-  };
-  // Texts with the same common words (with repeats) and the same length.
-  struct TGroup {
-    std::vector<int> CommonWords;  // ids, ascending
-    size_t Length;
-    std::vector<int> Rows;  // ascending, each once
-  };
-
-  static bool IsCommon(const TWord& word) { return word.Rows.size() > kMaxPostings; }
-
-  void GroupByCommonWords() {
-    std::map<std::pair<std::vector<int>, size_t>, int> groupOf;
-    for (int position = 0; position < static_cast<int>(rows_.size()); ++position)
-      for (const TWords& words : rows_[position]) {
-        std::vector<int> common;
-        for (const std::string& word : words) {
-          const int id = ids_.at(word);
-          if (IsCommon(words_[id])) common.push_back(id);
-        }
-        if (common.empty()) continue;
-        std::sort(common.begin(), common.end());
-        const auto [entry, added] = groupOf.try_emplace({common, words.size()}, static_cast<int>(groups_.size()));
-        if (added) {
-          groups_.push_back({common, words.size(), {}});
-          for (const int id : common)
-            if (words_[id].Groups.empty() || words_[id].Groups.back() != entry->second)
-              words_[id].Groups.push_back(entry->second);
-        }
-        std::vector<int>& rows = groups_[entry->second].Rows;
-        if (rows.empty() || rows.back() != position) rows.push_back(position);
-      }
-  }
-
-  // What a text of the group scores with the left text when it shares no
-  // word but the common ones with it.
-  double GroupSimilarity(const TWords& left, const TGroup& group) const {
-    double total = 0.0;
-    for (const std::string& word : left) {
-      double best = 0.0;
-      for (const int id : group.CommonWords) best = std::max(best, WordSimilarity(word, words_[id].Text));
-      total += best;
-    }
-    for (const int id : group.CommonWords) {
-      double best = 0.0;
-      for (const std::string& word : left) best = std::max(best, WordSimilarity(words_[id].Text, word));
-      total += best;
-    }
-    return total / static_cast<double>(left.size() + group.Length);
-  }
-
-  // The ids of the indexed words a left word is like (remembered per word).
-  const std::vector<int>& AlikeWords(const std::string& word) {
-    const auto known = alike_.find(word);
-    if (known != alike_.end()) return known->second;
-    std::vector<int>& ids = alike_[word];
-    if (IsNumberWord(word)) {  // numbers are like only themselves
-      const auto id = ids_.find(word);
-      if (id != ids_.end()) ids.push_back(id->second);
-    } else {
-      for (const int id : texts_)
-        if (WordSimilarity(word, words_[id].Text) > 0.0) ids.push_back(id);
-    }
-    return ids;
-  }
-
-  std::vector<TRowTexts> rows_;
-  std::vector<TWord> words_;
-  std::unordered_map<std::string, int> ids_;
-  std::vector<int> texts_;  // the ids of the words that are not numbers
-  std::vector<TGroup> groups_;
-  std::unordered_map<std::string, std::vector<int>> alike_;
-  std::vector<int> candidates_;
-  std::vector<int> touched_;
-  std::vector<int> groupSeen_;
-  int asked_ = 0;
+  std::vector<TRightRowText> rows_;
+  std::unordered_map<std::string, std::vector<int>> positions_;
 };
 
-Variant RowKey(const TDataSet& table, const std::vector<TField*>& keys, int position) {
-  if (keys.size() == 1) return table.ViewValue(position, keys[0]->Index());
-  std::vector<Variant> values;
-  for (const TField* key : keys) values.push_back(table.ViewValue(position, key->Index()));
-  return Variant::Array(values);
+// The row of the most often kept pair that this table has; -1 when it has
+// none, or when two such pairs were kept equally often.
+int LearnedPosition(const TLeftMemory& recalled, const TRightRowsByCode& rows) {
+  int found = -1, count = 0;
+  for (const TLearnedPair& pair : recalled.Kept) {
+    const int position = rows.Find(pair.Right);
+    if (position < 0 || position == found) continue;
+    if (found >= 0) return pair.Count == count ? -1 : found;
+    found = position;
+    count = pair.Count;
+  }
+  return found;
+}
+
+// The suggestion for a left row among ranked candidates, or -1.
+int Decide(const TRanking& ranking, const TLeftMemory& recalled, const TRightRowsByCode& rows) {
+  if (!ranking.Clear()) return -1;
+  return recalled.Refuses(rows.Row(ranking.BestPosition)) ? -1 : ranking.BestPosition;
+}
+
+std::string NumbersKey(const TNumbers& numbers) {
+  std::string key;
+  for (const std::string& number : numbers) key += number + ' ';
+  return key;
+}
+
+// The right rows by their numbers and words, so that a left row is scored
+// only against the rows that could match it: the rows with its numbers
+// that hold a word like one of its words (the same, the same meaning, an
+// abbreviation either way, a slip of the keyboard; alone or two written
+// together). A row scores nothing without such a word, so the suggestions
+// are the ones a comparison with every row gives.
+class TRightIndex {
+ public:
+  TRightIndex(std::vector<TRowReading> rows, const TMatchDictionary& dictionary)
+      : rows_(std::move(rows)), dictionary_(dictionary) {
+    for (int position = 0; position < static_cast<int>(rows_.size()); ++position) {
+      const TRowReading& row = rows_[position];
+      AddToBucket(NumbersKey(row.Numbers), position);
+      if (row.LooseNumbers != row.Numbers) AddToBucket(NumbersKey(row.LooseNumbers), position);
+    }
+  }
+
+  const TRowReading& Row(int position) const { return rows_[position]; }
+
+  // The rows that could match the left row, ascending.
+  std::vector<int> Candidates(const TRowReading& left) {
+    std::vector<int> candidates;
+    const auto bucket = buckets_.find(NumbersKey(left.Numbers));
+    if (bucket == buckets_.end()) return candidates;
+    for (const TComparedText& text : left.Compared) {
+      if (!text.Identifier.empty()) Collect(bucket->second, "i:" + text.Identifier, candidates);
+      for (const TComparedWord& word : Terms(text)) {
+        const std::vector<int>& rows = Alike(bucket->first, bucket->second, word);
+        candidates.insert(candidates.end(), rows.begin(), rows.end());
+      }
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    return candidates;
+  }
+
+ private:
+  struct TBucket {
+    std::unordered_map<std::string, std::vector<int>> Rows;       // by key: "w:", "c:", "i:"
+    std::unordered_map<char, std::vector<std::string>> Words;    // the words' texts by first letter
+  };
+
+  // The words of a text and each two written together.
+  std::vector<TComparedWord> Terms(const TComparedText& text) const {
+    std::vector<TComparedWord> terms = text.Words;
+    for (size_t i = 0; i + 1 < text.Words.size(); ++i) {
+      const std::string joined = text.Words[i].Text + text.Words[i + 1].Text;
+      terms.push_back({joined, dictionary_.ConceptOf(joined), 1.0});
+    }
+    return terms;
+  }
+
+  // The meanings a word stands for: its own, and those of the dictionary's
+  // terms it abbreviates.
+  std::vector<int> Concepts(const TComparedWord& word) const {
+    std::vector<int> meanings;
+    if (word.Concept >= 0) meanings.push_back(word.Concept);
+    if (word.Text.empty()) return meanings;
+    for (const std::string& term : dictionary_.WordTermsStartingWith(word.Text[0]))
+      if (IsAbbreviation(word.Text, term)) meanings.push_back(dictionary_.ConceptOf(term));
+    return meanings;
+  }
+
+  static void AddKey(TBucket& bucket, const std::string& key, int position) {
+    std::vector<int>& rows = bucket.Rows[key];
+    if (rows.empty() || rows.back() != position) rows.push_back(position);
+  }
+
+  void AddToBucket(const std::string& numbers, int position) {
+    TBucket& bucket = buckets_[numbers];
+    for (const TComparedText& text : rows_[position].Compared) {
+      if (!text.Identifier.empty()) AddKey(bucket, "i:" + text.Identifier, position);
+      for (const TComparedWord& word : Terms(text)) {
+        const auto [known, added] = bucket.Rows.try_emplace("w:" + word.Text);
+        if (added) bucket.Words[word.Text[0]].push_back(word.Text);
+        AddKey(bucket, "w:" + word.Text, position);
+        for (const int meaning : Concepts(word)) AddKey(bucket, "c:" + std::to_string(meaning), position);
+      }
+    }
+  }
+
+  static void Collect(const TBucket& bucket, const std::string& key, std::vector<int>& into) {
+    const auto found = bucket.Rows.find(key);
+    if (found != bucket.Rows.end()) into.insert(into.end(), found->second.begin(), found->second.end());
+  }
+
+  // The rows of a bucket with a word like this one (remembered per word).
+  const std::vector<int>& Alike(const std::string& numbers, const TBucket& bucket, const TComparedWord& word) {
+    const std::string memoKey = numbers + '\x1f' + word.Text;
+    const auto known = alike_.find(memoKey);
+    if (known != alike_.end()) return known->second;
+    std::vector<int> rows;
+    Collect(bucket, "w:" + word.Text, rows);
+    for (const int meaning : Concepts(word)) Collect(bucket, "c:" + std::to_string(meaning), rows);
+    const auto sameLetter = bucket.Words.find(word.Text[0]);
+    if (sameLetter != bucket.Words.end())
+      for (const std::string& other : sameLetter->second)
+        if (other != word.Text && MatchWords(word, {other, -1, 1.0}, dictionary_).Quality > 0.0)
+          Collect(bucket, "w:" + other, rows);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return alike_[memoKey] = std::move(rows);
+  }
+
+  std::vector<TRowReading> rows_;
+  const TMatchDictionary& dictionary_;
+  std::unordered_map<std::string, TBucket> buckets_;
+  std::unordered_map<std::string, std::vector<int>> alike_;
+};
+
+TSuggestedMatch Suggestion(const Variant& leftKey, const Variant& rightKey, TMatchReason reason) {
+  return {leftKey, rightKey, MatchReasonText(reason), reason == TMatchReason::Learned};
 }
 
 }  // namespace
 
+TTextAutoMapper::TTextAutoMapper(std::shared_ptr<TMatchMemory> memory, std::string kind)
+    : dictionary_(MatchDictionary()), memory_(std::move(memory)), kind_(std::move(kind)) {}
+
 Variant TTextAutoMapper::SuggestMatch(TDataSet& leftTable, const TBindingDesc& desc, TDataSet& rightTable) {
   if (leftTable.IsEmpty() || rightTable.IsEmpty()) return Variant::Null();
-  const TRowTexts leftTexts = RowTexts(leftTable, TextFields(leftTable, desc.Left), -1);
-  if (leftTexts.empty()) return Variant::Null();
+  const TRowReading left =
+      ReadTableRow(leftTable, desc.Left, TextFields(leftTable, desc.Left), -1, *dictionary_);
+  if (left.Compared.empty()) return Variant::Null();
 
-  const std::vector<TField*> rightFields = TextFields(rightTable, desc.Right);
-  TRanking ranking;
-  for (int position = 0; position < rightTable.RecordCount(); ++position)
-    ranking.Add(RowSimilarity(leftTexts, RowTexts(rightTable, rightFields, position)), position);
-  const int suggestion = ranking.Suggestion();
+  const TRightRowsByCode rows(rightTable, desc.Right);
+  const TLeftMemory recalled = Recall(memory_.get(), kind_, left);
+  int suggestion = LearnedPosition(recalled, rows);
+  if (suggestion < 0) {
+    const std::vector<TField*> rightFields = TextFields(rightTable, desc.Right);
+    TRanking ranking;
+    for (int position = 0; position < rightTable.RecordCount(); ++position)
+      ranking.Add(RowMatch(left, ReadTableRow(rightTable, desc.Right, rightFields, position, *dictionary_), *dictionary_),
+                  position);
+    suggestion = Decide(ranking, recalled, rows);
+  }
   if (suggestion < 0) return Variant::Null();
   return RowKey(rightTable, rightTable.FieldList(desc.Right.KeyFields), suggestion);
 }
@@ -261,24 +337,71 @@ std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable
   std::vector<TSuggestedMatch> suggestions;
   if (leftTable.IsEmpty() || rightTable.IsEmpty()) return suggestions;
   const std::vector<TField*> rightFields = TextFields(rightTable, desc.Right);
-  std::vector<TRowTexts> rightRows;
+  std::vector<TRowReading> rightRows;
   rightRows.reserve(rightTable.RecordCount());
   for (int position = 0; position < rightTable.RecordCount(); ++position)
-    rightRows.push_back(RowTexts(rightTable, rightFields, position));
-  TRightIndex index(std::move(rightRows));
+    rightRows.push_back(ReadTableRow(rightTable, desc.Right, rightFields, position, *dictionary_));
+  TRightIndex index(std::move(rightRows), *dictionary_);
+  const TRightRowsByCode rows(rightTable, desc.Right);
 
   const std::vector<TField*> leftFields = TextFields(leftTable, desc.Left);
   const std::vector<TField*> leftKeys = leftTable.FieldList(desc.Left.KeyFields);
   const std::vector<TField*> rightKeys = rightTable.FieldList(desc.Right.KeyFields);
   for (int position = 0; position < leftTable.RecordCount(); ++position) {
     if (IsMatchedRow(leftTable, position)) continue;
-    const TRowTexts texts = RowTexts(leftTable, leftFields, position);
-    if (texts.empty()) continue;
-    const int suggestion = index.Suggest(texts);
+    const TRowReading left = ReadTableRow(leftTable, desc.Left, leftFields, position, *dictionary_);
+    if (left.Compared.empty()) continue;
+    const TLeftMemory recalled = Recall(memory_.get(), kind_, left);
+    const int learned = LearnedPosition(recalled, rows);
+    if (learned >= 0) {
+      suggestions.push_back(Suggestion(RowKey(leftTable, leftKeys, position), RowKey(rightTable, rightKeys, learned),
+                                       TMatchReason::Learned));
+      continue;
+    }
+    TRanking ranking;
+    for (const int candidate : index.Candidates(left))
+      ranking.Add(RowMatch(left, index.Row(candidate), *dictionary_), candidate);
+    const int suggestion = Decide(ranking, recalled, rows);
     if (suggestion >= 0)
-      suggestions.push_back({RowKey(leftTable, leftKeys, position), RowKey(rightTable, rightKeys, suggestion)});
+      suggestions.push_back(Suggestion(RowKey(leftTable, leftKeys, position), RowKey(rightTable, rightKeys, suggestion),
+                                       ranking.Reason));
   }
   return suggestions;
+}
+
+void TTextAutoMapper::NoteAutoMapped(const std::vector<TSuggestedMatch>& added) {
+  for (const TSuggestedMatch& match : added) autoMapped_.insert(KeyText(match.LeftKey) + '\x1e' + KeyText(match.RightKey));
+}
+
+bool TTextAutoMapper::NoteRemoved(TDataSet& leftTable, const TBindingDesc& desc, TDataSet& rightTable,
+                                  const Variant& leftKey, const Variant& rightKey) {
+  if (autoMapped_.erase(KeyText(leftKey) + '\x1e' + KeyText(rightKey)) == 0 || !memory_) return false;
+  const std::string left = LeftRowTextOf(leftTable, desc.Left, leftKey);
+  const TRightRowText right = RightRowTextOf(rightTable, desc.Right, rightKey);
+  if (left.empty() || right.Code.empty()) return false;
+  memory_->Refuse(kind_, left, right);
+  return true;
+}
+
+void RememberMatches(TMatchMemory& memory, const std::string& kind, const TBindingDesc& desc, TDataSet& left,
+                     TDataSet& right, IMatcher& matcher) {
+  std::unordered_map<std::string, int> rightPositions;
+  const std::vector<TField*> rightKeys = right.FieldList(desc.Right.KeyFields);
+  for (int position = 0; position < right.RecordCount(); ++position)
+    rightPositions.emplace(KeyText(RowKey(right, rightKeys, position)), position);
+
+  const std::vector<TField*> leftFields = TextFields(left, desc.Left);
+  const std::vector<TField*> leftKeys = left.FieldList(desc.Left.KeyFields);
+  std::vector<std::pair<std::string, TRightRowText>> pairs;
+  for (int position = 0; position < left.RecordCount(); ++position) {
+    const Variant rightKey = matcher.LeftToRight(RowKey(left, leftKeys, position));
+    if (!rightKey.HasValue()) continue;
+    const auto found = rightPositions.find(KeyText(rightKey));
+    const std::vector<std::string> texts = RowTextValues(left, leftFields, position);
+    if (found == rightPositions.end() || texts.empty()) continue;
+    pairs.emplace_back(texts.front(), RightRowText(right, desc.Right, found->second));
+  }
+  memory.Remember(kind, pairs);
 }
 
 }  // namespace tai

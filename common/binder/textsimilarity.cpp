@@ -2,106 +2,251 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
+
+#include "common/binder/matchtokens.h"
 
 namespace tai {
 
 namespace {
 
-// Abbreviations read in full, as payroll and point-of-sale texts use them.
-const std::map<std::string, std::vector<std::string>, std::less<>>& Abbreviations() {
-  static const std::map<std::string, std::vector<std::string>, std::less<>> words = {
-      {"hr", {"hours"}},      {"hrs", {"hours"}},         {"hour", {"hours"}},
-      {"ot", {"overtime"}},   {"reg", {"regular"}},       {"cc", {"credit", "card"}},
-      {"charge", {"credit", "card"}},  // charge tips are tips paid by card
-      {"chg", {"credit", "card"}},     {"amt", {"amount"}}, {"tip", {"tips"}},
-  };
-  return words;
+// What a multiplier ("1.5x") weighs: the rate of an overtime code says
+// little about which pay it is.
+constexpr double kMultiplierWeight = 0.3;
+// The quality of the kinds of evidence below "the same".
+constexpr double kAbbreviationQuality = 0.85;
+constexpr double kSpellingQuality = 0.85;
+// An abbreviation is at least this long.
+constexpr size_t kMinAbbreviation = 3;
+// A slip of the keyboard is looked for only in words this long.
+constexpr size_t kMinSpellingLength = 6;
+// The terms of a phrase are at most this many words.
+constexpr size_t kMaxTermWords = 4;
+
+bool IsVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y'; }
+
+size_t Vowels(std::string_view word, size_t from = 0) {
+  size_t count = 0;
+  for (size_t i = from; i < word.size(); ++i) count += IsVowel(word[i]) ? 1 : 0;
+  return count;
 }
 
-void AddWord(std::string word, std::vector<std::string>& words) {
-  if (word.empty()) return;
-  if (IsNumberWord(word)) {
-    const size_t first = word.find_first_not_of('0');
-    word = first == std::string::npos ? "0" : word.substr(first);
+// Whether a word is written out, not itself abbreviated ("bartender", not
+// "bartnd"): only a written-out word is abbreviated.
+bool LooksWrittenOut(const std::string& word) { return 4 * Vowels(word) >= word.size(); }
+
+bool IsSubsequence(const std::string& shorter, const std::string& longer) {
+  size_t at = 0;
+  for (const char c : shorter) {
+    at = longer.find(c, at);
+    if (at == std::string::npos) return false;
+    ++at;
   }
-  const auto full = Abbreviations().find(word);
-  if (full == Abbreviations().end()) {
-    words.push_back(std::move(word));
-    return;
-  }
-  words.insert(words.end(), full->second.begin(), full->second.end());
+  return true;
 }
 
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
+// The letters of a word in order keeping its first, mostly its consonants
+// ("hstss", "dlvry", "mgr").
+bool IsSkeleton(const std::string& shorter, const std::string& longer) {
+  if (Vowels(shorter, 1) > std::max<size_t>(1, shorter.size() / 3)) return false;
+  if (!IsSubsequence(shorter, longer)) return false;
+  const size_t consonants = longer.size() - Vowels(longer);
+  return 5 * shorter.size() >= 2 * consonants;
+}
+
+// Edits (a letter changed, added, dropped, or two swapped) from a to b, up to 2.
+size_t Slips(const std::string& a, const std::string& b) {
+  if (a.size() > b.size() + 1 || b.size() > a.size() + 1) return 2;
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
     for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
-  }
-  return row[b.size()];
+  return std::min<size_t>(d[a.size()][b.size()], 2);
 }
 
-double BestMatch(const std::string& word, const std::vector<std::string>& others) {
-  double best = 0.0;
-  for (const std::string& other : others) best = std::max(best, WordSimilarity(word, other));
-  return best;
+bool IsLetterWord(const std::string& word) {
+  return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+std::string WithoutBlanks(std::string term) {
+  std::erase(term, ' ');
+  return term;
+}
+
+TComparedWord Word(const std::string& term, const TMatchDictionary& dictionary) {
+  return {WithoutBlanks(term), dictionary.ConceptOf(term), dictionary.WeightOf(term)};
+}
+
+// Whether a word abbreviates one of the single-word terms of a meaning.
+bool AbbreviatesTermOf(const std::string& word, int meaning, const TMatchDictionary& dictionary) {
+  if (meaning < 0) return false;
+  for (const std::string& term : dictionary.ConceptTerms(meaning))
+    if (term.find(' ') == std::string::npos && IsAbbreviation(word, term)) return true;
+  return false;
+}
+
+// The words of a text and, written together, each two that follow each
+// other ("take out" is also "takeout").
+struct TWordPieces {
+  const std::vector<TComparedWord>& Words;
+  std::vector<TComparedWord> Pairs;  // Pairs[i]: Words[i] and Words[i + 1]
+};
+
+TWordPieces Pieces(const std::vector<TComparedWord>& words, const TMatchDictionary& dictionary) {
+  TWordPieces pieces{words, {}};
+  for (size_t i = 0; i + 1 < words.size(); ++i) {
+    const std::string text = words[i].Text + words[i + 1].Text;
+    pieces.Pairs.push_back({text, dictionary.ConceptOf(text), std::max(words[i].Weight, words[i + 1].Weight)});
+  }
+  return pieces;
+}
+
+// Accounts for each word of `from` with its best match in `to` (one word,
+// or two written together); raises the coverage of both sides.
+void Cover(const TWordPieces& from, const TWordPieces& to, std::vector<double>& fromCover, std::vector<double>& toCover,
+           TMatchReason& reason, const TMatchDictionary& dictionary) {
+  const auto note = [&](const TWordMatch& match) {
+    if (match.Quality > 0.0 && static_cast<int>(match.Reason) > static_cast<int>(reason)) reason = match.Reason;
+  };
+  for (size_t i = 0; i < from.Words.size(); ++i) {
+    TWordMatch best;
+    size_t bestAt = 0;
+    bool pair = false;
+    for (size_t j = 0; j < to.Words.size(); ++j) {
+      const TWordMatch match = MatchWords(from.Words[i], to.Words[j], dictionary);
+      if (match.Quality > best.Quality) best = match, bestAt = j, pair = false;
+    }
+    for (size_t j = 0; j < to.Pairs.size(); ++j) {
+      const TWordMatch match = MatchWords(from.Words[i], to.Pairs[j], dictionary);
+      if (match.Quality > best.Quality) best = match, bestAt = j, pair = true;
+    }
+    if (best.Quality <= 0.0) continue;
+    note(best);
+    fromCover[i] = std::max(fromCover[i], best.Quality);
+    toCover[bestAt] = std::max(toCover[bestAt], best.Quality);
+    if (pair) toCover[bestAt + 1] = std::max(toCover[bestAt + 1], best.Quality);
+  }
 }
 
 }  // namespace
 
-bool IsNumberWord(const std::string& word) {
-  return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0])) != 0;
+const char* MatchReasonText(TMatchReason reason) {
+  switch (reason) {
+    case TMatchReason::Learned:
+      return "learned from an earlier match";
+    case TMatchReason::Equal:
+      return "equal";
+    case TMatchReason::Synonym:
+      return "synonym";
+    case TMatchReason::Spelling:
+      return "spelling";
+    case TMatchReason::Abbreviation:
+      return "abbreviation";
+    case TMatchReason::None:
+      break;
+  }
+  return "none";
 }
 
-double WordSimilarity(const std::string& a, const std::string& b) {
-  if (a == b) return 1.0;
-  if (IsNumberWord(a) || IsNumberWord(b)) return 0.0;  // numbers match only when equal
+bool IsAbbreviation(const std::string& a, const std::string& b) {
+  if (a.size() == b.size()) return false;
   const std::string& shorter = a.size() < b.size() ? a : b;
   const std::string& longer = a.size() < b.size() ? b : a;
-  if (shorter.size() >= 3 && longer.compare(0, shorter.size(), shorter) == 0) return 0.8;  // an abbreviation
-  if (4 * (longer.size() - shorter.size()) > longer.size()) return 0.0;  // too many letters more for a typo
-  const double alike = 1.0 - static_cast<double>(EditDistance(a, b)) / static_cast<double>(longer.size());
-  return alike >= 0.75 ? alike : 0.0;  // a typo, not another word
+  if (shorter.size() < kMinAbbreviation || shorter[0] != longer[0]) return false;
+  if (!IsLetterWord(shorter) || !IsLetterWord(longer) || !LooksWrittenOut(longer)) return false;
+  return longer.compare(0, shorter.size(), shorter) == 0 || IsSkeleton(shorter, longer);
 }
 
-double WordsSimilarity(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  if (a.empty() || b.empty()) return 0.0;
-  if (a == b) return 1.0;
-  double total = 0.0;
-  for (const std::string& word : a) total += BestMatch(word, b);
-  for (const std::string& word : b) total += BestMatch(word, a);
-  return total / static_cast<double>(a.size() + b.size());
+TWordMatch MatchWords(const TComparedWord& a, const TComparedWord& b, const TMatchDictionary& dictionary) {
+  if (a.Text == b.Text) return {1.0, TMatchReason::Equal};
+  if (a.Concept >= 0 && a.Concept == b.Concept) return {1.0, TMatchReason::Synonym};
+  if (IsAbbreviation(a.Text, b.Text)) return {kAbbreviationQuality, TMatchReason::Abbreviation};
+  if (AbbreviatesTermOf(a.Text, b.Concept, dictionary) || AbbreviatesTermOf(b.Text, a.Concept, dictionary))
+    return {kAbbreviationQuality, TMatchReason::Abbreviation};
+  if (a.Text.size() >= kMinSpellingLength && b.Text.size() >= kMinSpellingLength && a.Text[0] == b.Text[0] &&
+      IsLetterWord(a.Text) && IsLetterWord(b.Text) && Slips(a.Text, b.Text) == 1)
+    return {kSpellingQuality, TMatchReason::Spelling};
+  return {};
 }
 
-std::vector<std::string> ComparedWords(std::string_view text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char raw : text) {
-    const auto c = static_cast<unsigned char>(raw);
-    const bool letter = std::isalpha(c) != 0;
-    const bool digit = std::isdigit(c) != 0;
-    const bool sameKind = !word.empty() && (IsNumberWord(word) ? digit : letter);
-    if ((letter || digit) && (word.empty() || sameKind)) {
-      word += static_cast<char>(std::tolower(c));
+TComparedText CompareText(std::string_view text, const TMatchDictionary& dictionary) {
+  TComparedText compared;
+  if (IsIdentifierText(text)) {
+    compared.Identifier = NormalizedMatchText(text);
+    return compared;
+  }
+  const std::vector<TMatchToken> tokens = MatchTokens(text);
+  for (size_t i = 0; i < tokens.size();) {
+    const TMatchToken& token = tokens[i];
+    if (token.Kind == TMatchTokenKind::Number) {
+      compared.Numbers.push_back(token.Text);
+      ++i;
       continue;
     }
-    AddWord(std::move(word), words);
-    word.clear();
-    if (letter || digit) word += static_cast<char>(std::tolower(c));
+    if (token.Kind == TMatchTokenKind::Multiplier) {
+      compared.Words.push_back({"x" + token.Text, -1, kMultiplierWeight});
+      ++i;
+      continue;
+    }
+    // The longest term of the dictionary that starts here, else the word.
+    std::string term = token.Text;
+    size_t end = i + 1;
+    std::string phrase = token.Text;
+    for (size_t j = i + 1; j < tokens.size() && j - i < kMaxTermWords; ++j) {
+      if (tokens[j].Kind != TMatchTokenKind::Word || !dictionary.IsTermStart(phrase)) break;
+      phrase += ' ' + tokens[j].Text;
+      if (dictionary.IsTerm(phrase)) {
+        term = phrase;
+        end = j + 1;
+      }
+    }
+    compared.Words.push_back(Word(term, dictionary));
+    i = end;
   }
-  AddWord(std::move(word), words);
-  return words;
+  std::sort(compared.Numbers.begin(), compared.Numbers.end());
+  compared.Numbers.erase(std::unique(compared.Numbers.begin(), compared.Numbers.end()), compared.Numbers.end());
+  return compared;
+}
+
+TTextMatch MatchTexts(const TComparedText& a, const TComparedText& b, const TMatchDictionary& dictionary) {
+  if (!a.Identifier.empty() || !b.Identifier.empty()) {
+    if (a.Identifier == b.Identifier) return {1.0, TMatchReason::Equal};
+    return {};
+  }
+  if (!a.HasWords() || !b.HasWords()) return {};
+  const TWordPieces aPieces = Pieces(a.Words, dictionary);
+  const TWordPieces bPieces = Pieces(b.Words, dictionary);
+  std::vector<double> aCover(a.Words.size(), 0.0);
+  std::vector<double> bCover(b.Words.size(), 0.0);
+  TMatchReason reason = TMatchReason::None;
+  Cover(aPieces, bPieces, aCover, bCover, reason, dictionary);
+  Cover(bPieces, aPieces, bCover, aCover, reason, dictionary);
+
+  double covered = 0.0, total = 0.0;
+  bool aContent = false, bContent = false;
+  for (size_t i = 0; i < a.Words.size(); ++i) {
+    covered += a.Words[i].Weight * aCover[i];
+    total += a.Words[i].Weight;
+    aContent = aContent || (aCover[i] > 0.0 && a.Words[i].Weight >= 1.0);
+  }
+  for (size_t j = 0; j < b.Words.size(); ++j) {
+    covered += b.Words[j].Weight * bCover[j];
+    total += b.Words[j].Weight;
+    bContent = bContent || (bCover[j] > 0.0 && b.Words[j].Weight >= 1.0);
+  }
+  if (!aContent || !bContent) return {};
+  return {covered / total, reason};
 }
 
 double TextSimilarity(std::string_view a, std::string_view b) {
-  return WordsSimilarity(ComparedWords(a), ComparedWords(b));
+  const auto dictionary = MatchDictionary();
+  const TComparedText first = CompareText(a, *dictionary);
+  const TComparedText second = CompareText(b, *dictionary);
+  if (first.Numbers != second.Numbers) return 0.0;
+  return MatchTexts(first, second, *dictionary).Score;
 }
 
 }  // namespace tai

@@ -1,37 +1,68 @@
-// How alike two texts read, as people read them: letter case, blanks and
-// punctuation do not count, numbers count as numbers ("SERVER 1", "Server1"
-// and "server 01" are the same), a few payroll abbreviations are read in
-// full ("Hrs", "OT", "Reg", "CC"; "Charge" tips are credit card tips), and
-// words that differ by a typo or an abbreviation still count for much of a
-// match.
+// How alike two texts read, as a careful clerk reads them: word by word,
+// each word of either text accounted for by a word of the other that is the
+// same, means the same (matchdictionary.h), abbreviates it (a start of the
+// word, or its letters in order keeping its first: "SVR" for "server",
+// "CTRNG" for "catering"), or differs by one slip of the keyboard; words
+// written together or apart ("TAKEOUT", "Take Out") are one. What a word
+// weighs decides how much an unaccounted word costs: "Regular Hours" is
+// "Regular", while "Cash Tips" is not "Cash Tips Deduction". Numbers are
+// not compared here: a row's numbers are its identity (textautomapper.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/binder/matchdictionary.h"
+
 namespace tai {
 
-// The words of a text as compared: lower case, split at blanks,
-// punctuation and between letters and digits; numbers without leading
-// zeros; the abbreviations read in full.
-std::vector<std::string> ComparedWords(std::string_view text);
+// Why two texts were found alike, from the strongest evidence to the
+// weakest: the evidence a match rests on is the weakest it used.
+enum class TMatchReason { None, Learned, Equal, Synonym, Spelling, Abbreviation };
 
-// Whether a compared word is a number.
-bool IsNumberWord(const std::string& word);
+// How the log says it: "equal", "abbreviation", ...
+const char* MatchReasonText(TMatchReason reason);
 
-// How well one compared word stands for another, from 0 to 1: 1 the same,
-// 0.8 an abbreviation (a start of at least three letters), less for a typo
-// (at most a quarter of the longer word's letters changed), else 0; numbers
-// only when equal.
-double WordSimilarity(const std::string& a, const std::string& b);
+struct TComparedWord {
+  std::string Text;   // the word, or a term of several words written together
+  int Concept = -1;   // the meaning it stands for in the dictionary
+  double Weight = 1.0;
+};
 
-// How alike two lists of compared words are, from 0 (nothing in common) to
-// 1 (the same words): each word of either list counts with its best match
-// in the other, over the number of words of both.
-double WordsSimilarity(const std::vector<std::string>& a, const std::vector<std::string>& b);
+struct TComparedText {
+  std::vector<TComparedWord> Words;
+  std::vector<std::string> Numbers;  // ascending, each once
+  std::string Identifier;           // "e7" for "E07": the text is one
 
-// WordsSimilarity of the compared words of two texts.
+  bool HasWords() const { return !Words.empty(); }
+};
+
+TComparedText CompareText(std::string_view text, const TMatchDictionary& dictionary);
+
+struct TWordMatch {
+  double Quality = 0.0;  // 0 (not alike) to 1 (the same)
+  TMatchReason Reason = TMatchReason::None;
+};
+
+TWordMatch MatchWords(const TComparedWord& a, const TComparedWord& b, const TMatchDictionary& dictionary);
+
+// Whether the shorter word abbreviates the longer one (either order).
+bool IsAbbreviation(const std::string& a, const std::string& b);
+
+struct TTextMatch {
+  double Score = 0.0;  // 0 (nothing in common) to 1 (the same words)
+  TMatchReason Reason = TMatchReason::None;
+};
+
+// How alike the words of two texts are: each word of either text counts
+// with its best match in the other, weighted, over the weight of both. Two
+// texts that share no word of full weight do not match. Identifiers match
+// only themselves.
+TTextMatch MatchTexts(const TComparedText& a, const TComparedText& b, const TMatchDictionary& dictionary);
+
+// MatchTexts of two texts with the program's dictionary, 0 unless their
+// numbers are the same.
 double TextSimilarity(std::string_view a, std::string_view b);
 
 }  // namespace tai

@@ -3,6 +3,7 @@
 #include "common/binder/textsimilarity.h"
 
 #include <map>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -12,28 +13,66 @@
 namespace tai {
 namespace {
 
+// The words and numbers of a text, as "word word | number number".
+std::string Reading(const std::string& text) {
+  const TComparedText compared = CompareText(text, *MatchDictionary());
+  std::string reading = compared.Identifier.empty() ? "" : "id " + compared.Identifier;
+  for (const TComparedWord& word : compared.Words) reading += (reading.empty() ? "" : " ") + word.Text;
+  reading += " |";
+  for (const std::string& number : compared.Numbers) reading += " " + number;
+  return reading;
+}
+
 TEST(TextAutoMapper, WordsAreReadAsPeopleReadThem) {
-  const std::pair<const char*, std::vector<std::string>> cases[] = {
-      {"SERVER 1", {"server", "1"}},
-      {"Server1", {"server", "1"}},
-      {"server 01", {"server", "1"}},
-      {"Credit-Card  Tips", {"credit", "card", "tips"}},
-      {"Charge Tips", {"credit", "card", "tips"}},
-      {"Reg. Hrs", {"regular", "hours"}},
-      {"OT", {"overtime"}},
-      {"  ", {}},
-      {"E010", {"e", "10"}},
+  const std::pair<const char*, const char*> cases[] = {
+      {"SERVER 1", "server | 1"},
+      {"Server1", "server | 1"},
+      {"server 01", "server | 1"},
+      {"Credit-Card  Tips", "creditcard tip |"},  // a term of two words is one
+      {"Reg. Hrs", "reg hr |"},
+      {"Overtime 1.5x", "overtime x1.5 |"},       // a rate, not a number
+      {"Overtime (1.50)", "overtime x1.5 |"},
+      {"401k Deduction", "401k deduction |"},
+      {"2nd Shift", "shift | 2"},
+      {"Take Out", "takeout |"},
+      {"  ", " |"},
+      {"E010", "id e 10 |"},                      // a letter and a sequence number
   };
-  for (const auto& [text, words] : cases) EXPECT_EQ(ComparedWords(text), words) << text;
+  for (const auto& [text, reading] : cases) EXPECT_EQ(Reading(text), reading) << text;
+}
+
+TEST(TextAutoMapper, AbbreviationsGoFromTheWrittenOutWord) {
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"svr", "server", true},      {"hstss", "hostess", true},  {"ctrng", "catering", true},
+      {"dlvry", "delivery", true},  {"supvsr", "supervisor", true}, {"brtndr", "bartender", true},
+      {"bartnd", "bartender", true}, {"mgr", "manager", true},    {"bus", "busser", true},
+      {"bar", "bartnd", false},     // "BARTND" is itself abbreviated: "Bar" is not its abbreviation
+      {"sale", "salary", false},    // not a skeleton: its vowels are written
+      {"sv", "server", false},      // too short
+      {"host", "host", false},      // the same word is no abbreviation
+      {"cook", "chef", false},
+  };
+  for (const auto& [a, b, expected] : cases) {
+    EXPECT_EQ(IsAbbreviation(a, b), expected) << a << " / " << b;
+    EXPECT_EQ(IsAbbreviation(b, a), expected) << b << " / " << a;
+  }
 }
 
 TEST(TextAutoMapper, SimilarityOfTexts) {
   EXPECT_EQ(TextSimilarity("SERVER 1", "Server1"), 1.0);
-  EXPECT_EQ(TextSimilarity("Credit Card Tips", "Charge Tips"), 1.0);
-  EXPECT_GT(TextSimilarity("Regular Hours", "Regular"), 0.6);
-  EXPECT_GT(TextSimilarity("Bartender", "Bartendr"), 0.8);   // a typo
-  EXPECT_GT(TextSimilarity("Dishwasher", "Dish"), 0.7);      // an abbreviation
-  EXPECT_EQ(TextSimilarity("Server 1", "Server 2"), 0.5);    // numbers only when equal
+  EXPECT_EQ(TextSimilarity("Credit Card Tips", "Charge Tips"), 1.0);  // synonyms
+  EXPECT_EQ(TextSimilarity("Waiter", "Server"), 1.0);
+  EXPECT_EQ(TextSimilarity("TAKEOUT", "Take Out"), 1.0);               // written together or apart
+  EXPECT_GT(TextSimilarity("Regular Hours", "Regular"), 0.8);         // a weak word missing
+  EXPECT_GT(TextSimilarity("Bartender", "Bartedner"), 0.8);            // a slip of the keyboard
+  EXPECT_GT(TextSimilarity("DSHWSH", "Dishwasher"), 0.8);              // an abbreviation
+  EXPECT_EQ(TextSimilarity("Server 1", "Server 2"), 0.0);              // numbers are identities
+  EXPECT_EQ(TextSimilarity("HOST2", "Host"), 0.0);
+  EXPECT_LT(TextSimilarity("Cash Tips", "Cash Tips Deduction"), 0.6);   // a strong word unaccounted for
+  EXPECT_LT(TextSimilarity("Overtime Hours", "Overtime Adjustment"), 0.6);
+  EXPECT_LT(TextSimilarity("Sales", "Sales Commission"), 0.6);
+  EXPECT_LT(TextSimilarity("Credit Card Tips", "Tip Credit"), 0.6);
+  EXPECT_EQ(TextSimilarity("Pay Rate", "Rate of Pay"), 0.0);           // weak words alone match nothing
   EXPECT_EQ(TextSimilarity("Sales", "Overtime"), 0.0);
   EXPECT_EQ(TextSimilarity("", "Sales"), 0.0);
 }
