@@ -8,6 +8,7 @@
 #include "app/commands/companiescommand.h"
 #include "app/commands/demosetupcommand.h"
 #include "app/gui/runwindow.h"
+#include "app/commands/importallcommand.h"
 #include "app/commands/importcommand.h"
 #include "common/base/memorytuning.h"
 #include "common/base/redirection.h"
@@ -25,6 +26,9 @@ const char* const kUsage =
     "  import --client CLIENT# --company COMPANY# --batch BATCH# [--yes] [--preview] FILE...\n"
     "                  import Aloha export files into a payroll batch with the company's stored\n"
     "                  options and mappings (see: tavlora-aloha-import import --help)\n"
+    "  import-all MANIFEST [--preview] [--yes] [--again] [--password-stdin] [--report FILE]\n"
+    "                  import the files of many companies, each line of a CSV manifest\n"
+    "                  (client,company,batch,files) into its batch, with one login\n"
     "  companies --server HOST[:PORT] --user NAME [--password-stdin]\n"
     "                  connect to the payroll server and list its clients and companies\n"
     "  --help          show this text\n";
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
   }
   if (command == "check") return tai::RunCheckCommand(args, std::cout, std::cerr);
   if (command == "import") return tai::RunImportCommand(args, std::cin, std::cout, std::cerr);
+  if (command == "import-all") return tai::RunImportAllCommand(args, std::cin, std::cout, std::cerr);
   if (command == "demo-setup") return tai::RunDemoSetupCommand(args, std::cin, std::cout, std::cerr);
   if (command == "companies") return tai::RunCompaniesCommand(args, std::cin, std::cout, std::cerr);
   std::cerr << "tavlora-aloha-import: unknown command " << command << "\n\n" << kUsage;

@@ -1,0 +1,388 @@
+#include "app/commands/importallcommand.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/aloha/alohafiles.h"
+#include "app/aloha/alohatavdata.h"
+#include "app/commands/commandsupport.h"
+#include "app/commands/importallreport.h"
+#include "app/commands/importmanifest.h"
+#include "app/companysettings.h"
+#include "app/importaction.h"
+#include "app/importcheck.h"
+#include "app/importjournal.h"
+#include "common/base/exceptions.h"
+#include "common/base/format.h"
+#include "common/base/kwsettingsqt.h"
+#include "common/base/strutils.h"
+#include "common/logging/commonloggerkeeper.h"
+#include "common/tavapi/tavdata.h"
+#include "xmlrpc/xmlrpcerror.h"
+
+namespace tai {
+
+namespace {
+
+const char* const kUsage =
+    "usage: tavlora-aloha-import import-all MANIFEST [--preview] [--yes] [--again] [--password-stdin]\n"
+    "                                       [--report FILE]\n"
+    "Imports the Aloha export files of many companies with one login. MANIFEST is a CSV file with the\n"
+    "header client,company,batch,files and one import a line: CLIENT# and COMPANY# as users see them,\n"
+    "the batch's internal number, and one or more file names or wildcard patterns separated by blanks,\n"
+    "relative to the manifest's folder (the files of a line are one selection). Every line is checked\n"
+    "first with its company's stored options and mappings; then each line that nothing stops is\n"
+    "imported, in the manifest's order. --preview sends nothing and prints every line's check.\n"
+    "Questions are answered Yes only with --yes; files the import journal has seen sent to the batch\n"
+    "are imported again only with --again. --report writes the summary as CSV.\n"
+    "Exit status: 0 every line imported and every check line accepted (with --preview: nothing stops\n"
+    "a line), 3 lines rejected, skipped or failed, 4 a problem stops a line (--preview), 1 an error\n"
+    "before any import, 2 a usage error or a malformed manifest.\n";
+
+struct Arguments {
+  std::string manifest, report;
+  bool preview = false, yes = false, again = false, passwordFromStdin = false;
+};
+
+bool Parse(const std::vector<std::string>& args, Arguments& a, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--preview") {
+      a.preview = true;
+    } else if (arg == "--yes") {
+      a.yes = true;
+    } else if (arg == "--again") {
+      a.again = true;
+    } else if (arg == "--password-stdin") {
+      a.passwordFromStdin = true;
+    } else if (arg == "--report" && i + 1 < args.size()) {
+      a.report = args[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unexpected argument " + arg;
+      return false;
+    } else if (a.manifest.empty()) {
+      a.manifest = arg;
+    } else {
+      error = "one manifest only: " + arg;
+      return false;
+    }
+  }
+  if (a.manifest.empty()) {
+    error = "a manifest is needed";
+    return false;
+  }
+  return true;
+}
+
+// One line of the manifest on its way through the run.
+struct TRunLine {
+  TManifestLine Manifest;
+  std::vector<TAlohaBatch> Batches;
+  TImportAllRow Row;
+  bool Stopped = false;  // skipped before the run: Row says why
+};
+
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string LineTitle(const TRunLine& line) {
+  return Format("Line %d (client %s, company %s, batch %d)",
+                {line.Manifest.Line, line.Manifest.Client, line.Manifest.Company, line.Manifest.Batch});
+}
+
+void Skip(TRunLine& line, std::string reason) {
+  line.Stopped = true;
+  line.Row.Result = TImportAllResult::Skipped;
+  line.Row.Reason = std::move(reason);
+}
+
+// The company's pages and options as stored, for the selected batch.
+struct TCompanyWork {
+  TMappingPageSet PageSet;
+  TAlohaImportOptions Options;
+  TMappingPages Pages() { return PageSet.Pages(); }
+};
+
+std::unique_ptr<TCompanyWork> LoadCompanyWork(ICommonLogger& logger, IkwSettings& settings, TTavData& data,
+                                              const TRunLine& line) {
+  SelectBatch(data, line.Manifest.Client, line.Manifest.Company, line.Manifest.Batch);
+  auto work = std::make_unique<TCompanyWork>();
+  work->Options = LoadCompanySettings(logger, settings, data.GetCompany(), TAlohaImportOptions{}, data, work->Pages(),
+                                      line.Batches);
+  return work;
+}
+
+// What stops a line in the check, in a few words.
+std::string StopReason(const TImportCheck& check) {
+  int count = 0;
+  const TImportProblem* first = nullptr;
+  for (const TImportProblem& problem : check.Problems)
+    if (problem.StopsImport()) {
+      if (!first) first = &problem;
+      ++count;
+    }
+  std::string reason = first ? ImportProblemText(*first) : std::string();
+  if (count > 1) reason += Format(" (and %d more problems that stop the import)", {count - 1});
+  return reason;
+}
+
+// The journal's earlier imports of the line's files into its batch, as the
+// journal's question without the question itself; empty for none.
+std::string EarlierImportsText(TImportJournal& journal, const std::string& server, const TTavPayrollBatchDef& batch,
+                               const std::vector<TAlohaBatch>& batches) {
+  const std::vector<TJournalFile> files = JournalFiles(batches);
+  const std::vector<TJournalEntry> earlier = journal.EarlierImports(server, batch, files);
+  if (earlier.empty()) return {};
+  std::string text = RepeatImportQuestion(earlier, files);
+  for (const std::string question : {" Import it again?", " Import them again?"})
+    if (text.size() > question.size() && text.ends_with(question)) text.erase(text.size() - question.size());
+  return text;
+}
+
+class TImportAllRun {
+ public:
+  TImportAllRun(const Arguments& a, std::istream& in, std::ostream& out, std::ostream& err, IkwSettings& settings,
+                TRedirectionProvider redirection)
+      : a_(a), in_(in), out_(out), err_(err), settings_(settings), redirection_(std::move(redirection)) {}
+
+  int Run();
+
+ private:
+  bool LoadLines(const TImportManifest& manifest, std::vector<TManifestProblem>& problems);
+  void CheckLines();
+  void ImportLines();
+  void ImportLine(TRunLine& line);
+  // A new login after the connection was lost; false when it failed.
+  bool Reconnect(size_t next);
+  int Finish();
+
+  const Arguments& a_;
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+  IkwSettings& settings_;
+  TRedirectionProvider redirection_;
+  TCommonLoggerKeeper keeper_;
+  std::shared_ptr<TCommandDialogs> dialogs_;
+  TTavAPIConnectionParam params_;
+  std::unique_ptr<TTavData> data_;
+  std::shared_ptr<TImportJournal> journal_;
+  std::vector<TRunLine> lines_;
+};
+
+bool TImportAllRun::LoadLines(const TImportManifest& manifest, std::vector<TManifestProblem>& problems) {
+  ICommonLogger& logger = keeper_.Logger();
+  for (const TManifestLine& entry : manifest.Lines) {
+    TRunLine line;
+    line.Manifest = entry;
+    line.Row.Line = entry.Line;
+    line.Row.Client = entry.Client;
+    line.Row.Company = entry.Company;
+    line.Row.Batch = entry.Batch;
+    for (const std::string& file : entry.Files) line.Row.Files.push_back(FileNameOf(file));
+    if (!entry.Files.empty()) {
+      try {
+        line.Batches = LoadAlohaFileSelection(logger, entry.Files);
+      } catch (const Exception& e) {
+        problems.push_back({entry.Line, OneLine(e.what())});
+      }
+    }
+    lines_.push_back(std::move(line));
+  }
+  return problems.empty();
+}
+
+void TImportAllRun::CheckLines() {
+  ICommonLogger& logger = keeper_.Logger();
+  int number = 0;
+  for (TRunLine& line : lines_) {
+    err_ << Format("Checking line %d of %d: ", {++number, static_cast<int>(lines_.size())}) << LineTitle(line) << "\n";
+    try {
+      std::unique_ptr<TCompanyWork> work = LoadCompanyWork(logger, settings_, *data_, line);
+      const TImportCheck check = CheckLoadedFiles(logger, *data_, line.Batches, work->Options, work->Pages());
+      for (const TImportFileSummary& file : check.Files) {
+        line.Row.Records += file.Records;
+        line.Row.Lines += file.Lines;
+        line.Row.Hours += file.Hours;
+        line.Row.Amount += file.Amount;
+      }
+      if (a_.preview || !check.Problems.empty()) out_ << LineTitle(line) << ":\n" << ImportCheckReport(check) << "\n";
+      if (check.StopsImport()) {
+        Skip(line, StopReason(check));
+        continue;
+      }
+      const std::string earlier =
+          a_.again ? std::string()
+                   : EarlierImportsText(*journal_, data_->ServerAddress(), data_->GetBatch(), line.Batches);
+      if (!earlier.empty()) Skip(line, earlier + " (--again imports the line again)");
+      else if (a_.preview) line.Row.Result = TImportAllResult::Ready;
+    } catch (const EImportJournalError&) {
+      throw;  // nothing may be sent without the journal
+    } catch (const std::exception& e) {
+      Skip(line, "the check failed: " + OneLine(e.what()));
+    }
+  }
+}
+
+void TImportAllRun::ImportLine(TRunLine& line) {
+  ICommonLogger& logger = keeper_.Logger();
+  std::unique_ptr<TCompanyWork> work = LoadCompanyWork(logger, settings_, *data_, line);
+  dialogs_->ClearRefused();
+  try {
+    const TTimeClockImportOutcome outcome =
+        RunImportAction(logger, settings_, *data_, line.Batches, work->Options, work->Pages(), nullptr,
+                        {journal_, a_.again ? TRepeatImport::Again : TRepeatImport::Refuse});
+    line.Row.Result = TImportAllResult::Imported;
+    line.Row.Accepted = outcome.Accepted;
+    line.Row.Rejected = outcome.Rejected;
+    line.Row.Lines = outcome.Total;
+  } catch (const EImportRefusedByJournal& e) {
+    // Journalled by another run since this one checked the line.
+    line.Row.Result = TImportAllResult::Skipped;
+    line.Row.Reason = OneLine(e.what()) + " (--again imports the line again)";
+  } catch (const EAbort&) {
+    line.Row.Result = TImportAllResult::Skipped;
+    line.Row.Reason = dialogs_->Refused().empty() ? "stopped: nothing was sent"
+                                                  : "not confirmed (--yes answers Yes): " + dialogs_->Refused();
+  }
+}
+
+void TImportAllRun::ImportLines() {
+  int number = 0;
+  const int count = static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [](const TRunLine& l) { return !l.Stopped; }));
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    TRunLine& line = lines_[i];
+    if (line.Stopped) continue;
+    err_ << Format("Importing line %d of %d: ", {++number, count}) << LineTitle(line) << "\n";
+    try {
+      ImportLine(line);
+    } catch (const ERpcTransportError& e) {
+      line.Row.Result = TImportAllResult::Failed;
+      line.Row.Reason = OneLine(e.what());
+      const bool more = std::any_of(lines_.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines_.end(),
+                                    [](const TRunLine& l) { return !l.Stopped; });
+      if (more && !Reconnect(i + 1)) return;
+    } catch (const EImportJournalError&) {
+      throw;
+    } catch (const std::exception& e) {
+      line.Row.Result = TImportAllResult::Failed;
+      line.Row.Reason = OneLine(e.what());
+    }
+  }
+}
+
+bool TImportAllRun::Reconnect(size_t next) {
+  err_ << "The connection to the payroll server was lost: connecting again\n";
+  try {
+    data_->Connect(params_);
+    return true;
+  } catch (const std::exception& e) {
+    const std::string reason =
+        "the connection to the payroll server could not be re-established: " + OneLine(e.what());
+    err_ << reason << "\n";
+    for (size_t i = next; i < lines_.size(); ++i)
+      if (!lines_[i].Stopped) {
+        lines_[i].Row.Result = TImportAllResult::NotRun;
+        lines_[i].Row.Reason = reason;
+      }
+    return false;
+  }
+}
+
+int TImportAllRun::Run() {
+  TImportManifest manifest;
+  try {
+    manifest = ReadImportManifest(a_.manifest);
+  } catch (const std::exception& e) {
+    err_ << "tavlora-aloha-import import-all: " << OneLine(e.what()) << "\n";
+    return 2;
+  }
+  // The report's file is made before anything is sent, so that a name that
+  // cannot be written stops the run while nothing has happened.
+  std::ofstream report;
+  if (!a_.report.empty()) {
+    report.open(a_.report, std::ios::binary | std::ios::trunc);
+    if (!report) {
+      err_ << "tavlora-aloha-import import-all: cannot write the report " << a_.report << "\n";
+      return 2;
+    }
+  }
+
+  StartUserLogFileFromRedirection(keeper_);
+  ICommonLogger& logger = keeper_.Logger();
+  dialogs_ = std::make_shared<TCommandDialogs>(a_.yes, err_, err_);
+  TCommandUi ui(dialogs_, err_);
+  std::vector<TManifestProblem> problems = manifest.Problems;
+  try {
+    if (LoadLines(manifest, problems) && !lines_.empty()) {
+      params_ = LoadCommandConnection(logger, settings_, a_.passwordFromStdin, in_);
+      journal_ = TImportJournal::OpenUserJournal();
+      data_ = NewAlohaTavData(keeper_.LoggerPtr(), redirection_, true);
+      data_->Connect(params_);
+      for (const TRunLine& line : lines_) {
+        try {
+          SelectBatch(*data_, line.Manifest.Client, line.Manifest.Company, line.Manifest.Batch);
+        } catch (const Exception& e) {
+          problems.push_back({line.Manifest.Line, e.Message()});
+        }
+      }
+    }
+    if (!problems.empty()) {
+      std::stable_sort(problems.begin(), problems.end(),
+                       [](const TManifestProblem& x, const TManifestProblem& y) { return x.Line < y.Line; });
+      for (const TManifestProblem& problem : problems) err_ << a_.manifest << " " << ManifestProblemText(problem) << "\n";
+      err_ << "The manifest has " << problems.size() << (problems.size() == 1 ? " problem" : " problems")
+           << ": nothing was sent.\n";
+      if (data_) data_->Disconnect();
+      return 2;
+    }
+    CheckLines();
+    if (!a_.preview) ImportLines();
+    if (data_) data_->Disconnect();
+  } catch (const std::exception& e) {
+    err_ << "error: " << OneLine(e.what()) << "\n";
+    return 1;
+  }
+
+  std::vector<TImportAllRow> rows;
+  for (const TRunLine& line : lines_) rows.push_back(line.Row);
+  out_ << ImportAllTable(rows);
+  if (report.is_open()) {
+    report << ImportAllCsv(rows);
+    report.close();
+    if (!report) err_ << "error: the report " << a_.report << " could not be written completely\n";
+  }
+  return Finish();
+}
+
+int TImportAllRun::Finish() {
+  bool allImported = true, anyStopped = false;
+  for (const TRunLine& line : lines_) {
+    if (line.Row.Result != TImportAllResult::Imported || line.Row.Rejected > 0) allImported = false;
+    if (line.Stopped) anyStopped = true;
+  }
+  if (a_.preview) return anyStopped ? 4 : 0;
+  return allImported ? 0 : 3;
+}
+
+}  // namespace
+
+int RunImportAllCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+                        IkwSettings& settings, TRedirectionProvider redirection) {
+  Arguments a;
+  std::string usageError;
+  if (!Parse(args, a, usageError)) {
+    err << "tavlora-aloha-import import-all: " << usageError << "\n" << kUsage;
+    return 2;
+  }
+  return TImportAllRun(a, in, out, err, settings, std::move(redirection)).Run();
+}
+
+int RunImportAllCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                        std::ostream& err) {
+  IkwSettingsPtr settings = NewApplicationSettings();
+  return RunImportAllCommand(args, in, out, err, *settings);
+}
+
+}  // namespace tai

@@ -1,0 +1,31 @@
+// "tavlora-aloha-import import-all": a payroll service bureau's run. Imports
+// the Aloha files of many companies, each line of a manifest into its batch,
+// with one login: every line is checked first with its company's stored
+// options and mappings, then each line that nothing stops is imported in the
+// manifest's order, and a summary says what became of every line.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/base/kwsettings.h"
+#include "common/tavapi/tavapiconnection.h"
+
+namespace tai {
+
+// Exit status: 0 every line imported with every check line accepted (with
+// --preview: nothing stops a line); 3 lines rejected, or lines skipped or
+// failed; 4 with --preview when a problem stops a line; 1 an error before
+// any import (its message on `err`); 2 a usage error or a malformed
+// manifest (every problem reported line by line, nothing sent). The summary
+// table goes to `out`, progress and questions to `err`.
+int RunImportAllCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+                        IkwSettings& settings, TRedirectionProvider redirection = OpenRedirection);
+
+// The command with the user's settings store.
+int RunImportAllCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                        std::ostream& err);
+
+}  // namespace tai

@@ -1,0 +1,280 @@
+#include "app/commands/importallcommand.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/commands/commandsupport.h"
+#include "app/commands/demosetupcommand.h"
+#include "app/commands/importcommand.h"
+#include "common/base/kwsettingsqt.h"
+#include "common/base/strutils.h"
+#include "tests/common/demoserver.h"
+
+namespace tai {
+namespace {
+
+std::string Sample(const std::string& name) { return std::string(TAI_SOURCE_DIR) + "/samples/" + name; }
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  std::ostringstream text;
+  text << f.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& name, const std::string& text) {
+  std::ofstream f(name, std::ios::binary);
+  f << text;
+}
+
+int CountOf(const std::vector<std::string>& names, const std::string& name) {
+  return static_cast<int>(std::count(names.begin(), names.end(), name));
+}
+
+// A bureau's run against the demo payroll server with two bureau clients:
+// HERON's company 101 and KOA01's company 401 mapped by the demo setup,
+// KOA02's company 402 never mapped. Each test has a folder of its own with
+// the Aloha files and the manifest, and a journal of its own.
+class ImportAllCommandTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { SetCommandSecretStore(std::make_shared<TMemorySecretStore>()); }
+  static void TearDownTestSuite() { SetCommandSecretStore(nullptr); }
+
+  void SetUp() override {
+    server = std::make_unique<test::DemoServer>(std::vector<std::string>{"--bureau", "2"});
+    dir = server->Dir;
+    std::filesystem::create_directories(dir + "/week");
+    ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    SetUserSettingsDirectory(dir + "/config");
+    settings = NewUserSettings("Quenvale", "tavlora-aloha-import-test");
+    redirection = server->Redirection();
+    for (const auto& [client, company, file] : {std::tuple{"HERON", "101", "extpay.101"}, {"KOA01", "401", "extpay.401"}}) {
+      std::istringstream in("demo\n");
+      std::ostringstream setupOut, setupErr;
+      ASSERT_EQ(RunDemoSetupCommand({"--server", "127.0.0.1:" + std::to_string(server->Port), "--user", "demo",
+                                     "--password-stdin", "--client", client, "--company", company, Sample(file)},
+                                    in, setupOut, setupErr, *settings, redirection),
+                0)
+          << setupErr.str();
+    }
+    for (const char* name : {"extpay.101", "extpay2.101", "extpay.202", "extpay.401"})
+      std::filesystem::copy_file(Sample(name), dir + "/week/" + name);
+    // Company 402's week: company 401's records under its own company code.
+    std::string koa02 = ReadFile(Sample("extpay.401"));
+    koa02.replace(koa02.find("A001401"), 7, "A001402");
+    WriteFile(dir + "/week/extpay.402", koa02);
+    server->Reset();
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_DATA_HOME");
+    settings.reset();
+    server.reset();
+  }
+
+  std::string Manifest(const std::string& lines) {
+    const std::string name = dir + "/week/bureau.csv";
+    WriteFile(name, "client,company,batch,files\n" + lines);
+    return name;
+  }
+  int ImportAll(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    args.push_back("--password-stdin");
+    std::istringstream in("demo\n");
+    return RunImportAllCommand(args, in, out, err, *settings, redirection);
+  }
+  // The timeclock import files the server received, in order.
+  std::vector<std::string> ReceivedFiles() const {
+    std::vector<std::string> files;
+    auto imports = server->Imports();
+    for (int i = 0; i < imports->Count(); ++i) files.push_back(imports->Items(i)->AsStruct()->Keys("File")->AsBase64());
+    return files;
+  }
+  std::unique_ptr<test::DemoServer> server;
+  IkwSettingsPtr settings;
+  TRedirectionProvider redirection;
+  std::string dir;
+  std::ostringstream out, err;
+};
+
+TEST_F(ImportAllCommandTest, ImportsEveryCompanyWithOneLoginAndWritesTheReport) {
+  const std::string manifest = Manifest("HERON,101,2,extpay.101\nKOA01,401,1,extpay*.401\n");
+  const std::string report = dir + "/report.csv";
+  ASSERT_EQ(ImportAll({manifest, "--report", report}), 0) << err.str() << out.str();
+
+  EXPECT_EQ(ReadFile(report),
+            "line,client,company,batch,files,records,lines,hours,amounts,result\r\n"
+            "2,HERON,101,2,extpay.101,14,47,408.50,19600.45,\"imported: 47 accepted, 0 rejected\"\r\n"
+            "3,KOA01,401,1,extpay.401,5,16,178.00,7446.45,\"imported: 16 accepted, 0 rejected\"\r\n");
+  EXPECT_NE(out.str().find("line  client  company  batch  files       records  lines   hours    amounts  result"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("19,600.45  imported: 47 accepted, 0 rejected"), std::string::npos) << out.str();
+
+  // One login; each client's data fetched once, though each was selected
+  // for the check and again for the import.
+  const std::vector<std::string> methods = server->CalledMethods();
+  EXPECT_EQ(CountOf(methods, "tav.sb.connect"), 1);
+  auto calls = server->Calls();
+  int batchQueries = 0;
+  for (int i = 0; i < calls->Count(); ++i) {
+    auto call = calls->Items(i)->AsStruct();
+    if (call->Keys("method")->AsString() == "tav.runQBQuery" && call->KeyExists("query") &&
+        call->Keys("query")->AsString() == "PR_BATCH")
+      ++batchQueries;
+  }
+  EXPECT_EQ(batchQueries, 2);
+
+  // Into the right batches, and the same files as one import command each sends.
+  auto imports = server->Imports();
+  ASSERT_EQ(imports->Count(), 2);
+  EXPECT_EQ(imports->Items(0)->AsStruct()->Keys("ClNbr")->AsInteger(), 1);
+  EXPECT_EQ(imports->Items(0)->AsStruct()->Keys("PrBatchNbr")->AsInteger(), 2);
+  EXPECT_EQ(imports->Items(1)->AsStruct()->Keys("ClNbr")->AsInteger(), 201);
+  EXPECT_EQ(imports->Items(1)->AsStruct()->Keys("PrBatchNbr")->AsInteger(), 1);
+  const std::vector<std::string> received = ReceivedFiles();
+  server->Reset();
+  for (const auto& [client, company, batch, file] :
+       {std::tuple{"HERON", "101", "2", "extpay.101"}, {"KOA01", "401", "1", "extpay.401"}}) {
+    std::istringstream in("demo\n");
+    std::ostringstream importOut, importErr;
+    EXPECT_EQ(RunImportCommand({"--client", client, "--company", company, "--batch", batch, "--yes", "--again",
+                                "--password-stdin", dir + "/week/" + file},
+                               in, importOut, importErr, *settings, redirection),
+              0)
+        << importErr.str();
+  }
+  EXPECT_EQ(ReceivedFiles(), received);
+}
+
+TEST_F(ImportAllCommandTest, ALineThatCannotBeImportedIsSkippedAndTheOthersAreImported) {
+  const std::string manifest = Manifest("HERON,101,2,extpay.101\nKOA02,402,1,extpay.402\nKOA01,401,1,extpay.401\n");
+  EXPECT_EQ(ImportAll({manifest}), 3) << err.str();
+  ASSERT_EQ(server->Imports()->Count(), 2);
+  EXPECT_EQ(server->Imports()->Items(1)->AsStruct()->Keys("ClNbr")->AsInteger(), 201);
+  // Every problem of the unmapped company is listed, and its row says why.
+  const std::string text = out.str();
+  const size_t check = text.find("Line 3 (client KOA02, company 402, batch 1):\n");
+  ASSERT_NE(check, std::string::npos) << text;
+  EXPECT_NE(text.find("Error: ", check), std::string::npos);
+  EXPECT_NE(text.find("imported: 47 accepted, 0 rejected"), std::string::npos);
+  EXPECT_NE(text.find("imported: 16 accepted, 0 rejected"), std::string::npos);
+  EXPECT_NE(text.find("skipped: "), std::string::npos);
+}
+
+TEST_F(ImportAllCommandTest, TheJournalRefusesASecondRunUnlessAskedToImportAgain) {
+  const std::string manifest = Manifest("HERON,101,2,extpay.101 extpay2.101\nKOA01,401,1,extpay.401\n");
+  ASSERT_EQ(ImportAll({manifest}), 0) << err.str();
+  server->Reset();
+
+  // The same files again: every line refused, nothing sent.
+  EXPECT_EQ(ImportAll({manifest}), 3) << err.str();
+  EXPECT_EQ(server->Imports()->Count(), 0);
+  EXPECT_EQ(CountOf(server->CalledMethods(), "tav.sb.TCImport"), 0);
+  EXPECT_NE(out.str().find("skipped: extpay.101 and extpay2.101 were imported into batch 2 on "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("(--again imports the line again)"), std::string::npos);
+  EXPECT_EQ(out.str().find("imported:"), std::string::npos) << out.str();
+
+  // --again passes the journal, not the question of a batch with earnings.
+  EXPECT_EQ(ImportAll({manifest, "--again"}), 3) << err.str();
+  EXPECT_EQ(server->Imports()->Count(), 0);
+  EXPECT_NE(out.str().find("skipped: not confirmed (--yes answers Yes): "), std::string::npos) << out.str();
+  EXPECT_EQ(ImportAll({manifest, "--again", "--yes"}), 0) << err.str() << out.str();
+  EXPECT_EQ(server->Imports()->Count(), 2);
+}
+
+TEST_F(ImportAllCommandTest, AMalformedManifestIsReportedLineByLineAndNothingIsSent) {
+  const struct {
+    std::string lines;  // after the header, unless it starts with "header:"
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"header:client,company,files\nHERON,101,extpay.101\n",
+       {"line 1: the header has no column \"batch\" (it must read client,company,batch,files)"}},
+      {"HERON,101,2,\nHERON,101,two,extpay.101\n",
+       {"line 2: no value in the column \"files\"", "line 3: not a batch number: two"}},
+      {"HERON,101,2,extpay.101 extpay.9*\n", {"line 2: no file matches extpay.9*"}},
+      {"HERON,101,2,extpay.101 extpay.202\n",
+       {"line 2: Files", "contain data for different companies (101 and 202)"}},
+      {"HERON,101,2,extpay.101\nHERON,101,2,extpay2.101\n", {"line 3: batch 2 of client HERON is on line 2 too"}},
+      {"NOPE,101,2,extpay.101\nHERON,999,2,extpay.101\nKOA01,401,1,extpay.401\nHERON,101,99,extpay.101\n",
+       {"line 2: Client NOPE is not on the payroll server", "line 3: Client HERON has no company 999",
+        "line 5: Company 101 has no payroll batch 99"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::string name = dir + "/week/bureau.csv";
+    WriteFile(name, c.lines.rfind("header:", 0) == 0 ? c.lines.substr(7) : "client,company,batch,files\n" + c.lines);
+    EXPECT_EQ(ImportAll({name}), 2);
+    for (const std::string& problem : c.problems) EXPECT_NE(err.str().find(problem), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(": nothing was sent."), std::string::npos);
+    EXPECT_EQ(out.str(), "");
+  }
+  EXPECT_EQ(CountOf(server->CalledMethods(), "tav.sb.TCImport"), 0);
+  // Problems that need no server stop the run before it logs in.
+  server->Reset();
+  WriteFile(dir + "/week/bureau.csv", "client,company,batch,files\nHERON,101,2,missing.101\n");
+  EXPECT_EQ(ImportAll({dir + "/week/bureau.csv"}), 2);
+  EXPECT_TRUE(server->CalledMethods().empty());
+  // Usage.
+  EXPECT_EQ(ImportAll({}), 2);
+  EXPECT_EQ(ImportAll({dir + "/week/bureau.csv", "--bogus"}), 2);
+  EXPECT_EQ(ImportAll({dir + "/missing.csv"}), 2);
+  EXPECT_NE(err.str().find("Cannot read the manifest"), std::string::npos) << err.str();
+}
+
+TEST_F(ImportAllCommandTest, PreviewChecksEveryLineAndSendsNothing) {
+  EXPECT_EQ(ImportAll({Manifest("HERON,101,2,extpay.101\nKOA01,401,1,extpay.401\n"), "--preview"}), 0) << err.str();
+  EXPECT_NE(out.str().find("Line 2 (client HERON, company 101, batch 2):\nFiles checked:\n"
+                           "  extpay.101: 14 records, 47 lines, 408.50 hours, amounts 19,600.45\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("Line 3 (client KOA01, company 401, batch 1):\n"), std::string::npos);
+  EXPECT_NE(out.str().find("  ready\n"), std::string::npos) << out.str();
+
+  EXPECT_EQ(ImportAll({Manifest("HERON,101,2,extpay.101\nKOA02,402,1,extpay.402\n"), "--preview"}), 4) << err.str();
+  EXPECT_NE(out.str().find("Line 3 (client KOA02, company 402, batch 1):\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("skipped: "), std::string::npos);
+  EXPECT_EQ(CountOf(server->CalledMethods(), "tav.sb.TCImport"), 0);
+  EXPECT_EQ(server->Imports()->Count(), 0);
+}
+
+// The payroll server carries out every import and then drops the connection
+// before it answers.
+TEST_F(ImportAllCommandTest, AnImportWhoseAnswerIsLostFailsAndTheRunGoesOnWithANewLogin) {
+  test::DemoServer dropping({"--bureau", "1", "--drop", "tav.sb.TCImport"});
+  SetUserSettingsDirectory(dir + "/dropping");
+  settings = NewUserSettings("Quenvale", "tavlora-aloha-import-test");
+  redirection = dropping.Redirection();
+  for (const auto& [client, company, file] : {std::tuple{"HERON", "101", "extpay.101"}, {"KOA01", "401", "extpay.401"}}) {
+    std::istringstream in("demo\n");
+    std::ostringstream setupOut, setupErr;
+    ASSERT_EQ(RunDemoSetupCommand({"--server", "127.0.0.1:" + std::to_string(dropping.Port), "--user", "demo",
+                                   "--password-stdin", "--client", client, "--company", company, Sample(file)},
+                                  in, setupOut, setupErr, *settings, redirection),
+              0)
+        << setupErr.str();
+  }
+  dropping.Reset();
+  const std::string manifest = Manifest("HERON,101,2,extpay.101\nKOA01,401,1,extpay.401\n");
+  EXPECT_EQ(ImportAll({manifest}), 3);
+  // Both were received and both say that they may have been; the second
+  // was sent after a new login.
+  EXPECT_EQ(dropping.Imports()->Count(), 2);
+  EXPECT_EQ(CountOf(dropping.CalledMethods(), "tav.sb.connect"), 2);
+  const std::string text = out.str();
+  const size_t first = text.find("failed: The payroll server may have received the import");
+  ASSERT_NE(first, std::string::npos) << text << err.str();
+  EXPECT_NE(text.find("failed: The payroll server may have received the import", first + 1), std::string::npos);
+  // The journal took them as perhaps received: the next run refuses them.
+  dropping.Reset();
+  EXPECT_EQ(ImportAll({manifest}), 3);
+  EXPECT_EQ(CountOf(dropping.CalledMethods(), "tav.sb.TCImport"), 0);
+  EXPECT_NE(out.str().find("skipped: extpay.101 "), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace tai
