@@ -10,6 +10,7 @@
 #include "app/gui/runwindow.h"
 #include "app/commands/importallcommand.h"
 #include "app/commands/importcommand.h"
+#include "app/commands/journalcommand.h"
 #include "common/base/memorytuning.h"
 #include "common/base/redirection.h"
 
@@ -23,9 +24,13 @@ const char* const kUsage =
     "Commands (they need no display):\n"
     "  check FILE...   load Aloha export files (extpay*.*) as the import does and report\n"
     "                  their company code, batch ID and record count, or the fault found\n"
-    "  import --client CLIENT# --company COMPANY# --batch BATCH# [--yes] [--preview] FILE...\n"
+    "  import --client CLIENT# --company COMPANY# --batch BATCH# [--yes] [--again] [--preview] FILE...\n"
     "                  import Aloha export files into a payroll batch with the company's stored\n"
-    "                  options and mappings (see: tavlora-aloha-import import --help)\n"
+    "                  options and mappings (see: tavlora-aloha-import import --help); files the\n"
+    "                  import journal holds as imported into the batch are sent again only with\n"
+    "                  --again (exit status 5 without it)\n"
+    "  journal [--batch BATCH#] [--file FILE]\n"
+    "                  list the imports the import journal records, with the server's answers\n"
     "  import-all MANIFEST [--preview] [--yes] [--again] [--password-stdin] [--report FILE]\n"
     "                  import the files of many companies, each line of a CSV manifest\n"
     "                  (client,company,batch,files) into its batch, with one login\n"
@@ -48,6 +53,7 @@ int main(int argc, char** argv) {
   }
   if (command == "check") return tai::RunCheckCommand(args, std::cout, std::cerr);
   if (command == "import") return tai::RunImportCommand(args, std::cin, std::cout, std::cerr);
+  if (command == "journal") return tai::RunJournalCommand(args, std::cout, std::cerr);
   if (command == "import-all") return tai::RunImportAllCommand(args, std::cin, std::cout, std::cerr);
   if (command == "demo-setup") return tai::RunDemoSetupCommand(args, std::cin, std::cout, std::cerr);
   if (command == "companies") return tai::RunCompaniesCommand(args, std::cin, std::cout, std::cerr);

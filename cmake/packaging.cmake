@@ -23,7 +23,11 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# 7zz packs the log archives; xdg-email mails them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "7zip, xdg-utils")
+# 7zz packs the log archives; xdg-email mails them. QtKeychain reaches the
+# desktop's secret store, through libsecret, which it loads when it runs
+# (so that dpkg-shlibdeps does not see it); the store itself is the
+# desktop's (gnome-keyring, KWallet).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "7zip, xdg-utils, libqt6keychain1, libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager")
 
 include(CPack)

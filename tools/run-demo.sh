@@ -21,8 +21,13 @@ program="$root/build/app/tavlora-aloha-import"
 # logs inside the folder.
 demo=$(mktemp -d "${TMPDIR:-/tmp}/tavlora-demo-run-XXXXXX")
 server_pid=""
+port=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  # The demo's password, where the desktop's secret store kept it.
+  if [ -n "$port" ] && command -v secret-tool >/dev/null; then
+    timeout 5 secret-tool clear user "demo@127.0.0.1:$port" server tavlora-aloha-import 2>/dev/null || true
+  fi
   rm -rf "$demo"
 }
 trap cleanup EXIT
@@ -61,8 +66,10 @@ echo
 echo "== Clients and companies on the demo payroll server (user demo)"
 (cd "$demo" && echo demo | "$program" companies --server "127.0.0.1:$port" --user demo --password-stdin)
 
-# The settings of the demo live in the demo folder, not in the user's.
+# The settings and the import journal of the demo live in the demo folder,
+# not in the user's: each demo imports into a fresh demo server.
 export XDG_CONFIG_HOME="$demo/config"
+export XDG_DATA_HOME="$demo/data"
 
 echo
 echo "== Storing the connection settings and the mappings of company 101"
@@ -75,11 +82,14 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "== Opening the window on the demo payroll server"
   echo "Press \"Get Tavlora data\", then \"Open Aloha files\" and choose extpay.101 (the dialog opens in"
   echo "the demo folder), choose payroll 12/13/2024 and batch 2 on the \"Import\" page and press"
-  echo "\"Import timeclock data\". The mappings of company 101 are stored already. Close the window to end"
-  echo "the demo."
+  echo "\"Import timeclock data\". The mappings of company 101 are stored already (the password, demo, too"
+  echo "where the desktop has a secret store). Close the window to end the demo."
   (cd "$demo" && "$program")
 else
   echo
   echo "== Importing samples/extpay.101 into batch 2 of company 101 (no display: from the command line)"
-  (cd "$demo" && "$program" import --client HERON --company 101 --batch 2 "$root/samples/extpay.101")
+  # Without a secret store on this machine demo-setup kept no password: the
+  # import reads it from standard input then.
+  (cd "$demo" && echo demo | "$program" import --password-stdin --client HERON --company 101 --batch 2 \
+     "$root/samples/extpay.101")
 fi

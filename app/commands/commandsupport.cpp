@@ -6,6 +6,7 @@
 #include "common/base/strutils.h"
 #include "common/base/waitindicator.h"
 #include "common/tavapi/connectionsettings.h"
+#include "common/tavapi/keychainsecretstore.h"
 
 namespace tai {
 
@@ -19,10 +20,28 @@ bool ParseServerArgument(const std::string& text, TTavAPIConnectionParam& params
   return !params.APIServerAddress.empty();
 }
 
+namespace {
+ISecretStorePtr& SetStore() {
+  static ISecretStorePtr store;
+  return store;
+}
+}  // namespace
+
+ISecretStorePtr CommandSecretStore(ICommonLogger& logger) {
+  if (SetStore()) return SetStore();
+  // The logger outlives the store: both belong to the command's call.
+  return NewDesktopSecretStore(ICommonLoggerPtr(&logger, [](ICommonLogger*) {}));
+}
+
+ISecretStorePtr SetCommandSecretStore(ISecretStorePtr store) {
+  std::swap(SetStore(), store);
+  return store;
+}
+
 TTavAPIConnectionParam LoadCommandConnection(ICommonLogger& logger, IkwSettings& settings, bool passwordFromStdin,
                                              std::istream& in) {
   ApplyStoredApplicationKey(settings);
-  TTavAPIConnectionParam params = LoadConnectionSettings(logger, settings);
+  TTavAPIConnectionParam params = LoadConnectionSettings(logger, settings, *CommandSecretStore(logger));
   if (Trim(params.APIServerAddress).empty() || Trim(params.Username).empty())
     throw Exception("The connection settings are incomplete: no server address or user name is stored");
   if (params.Password.empty())

@@ -12,6 +12,7 @@
 #include "common/base/dialogs.h"
 #include "common/base/kwsettings.h"
 #include "common/logging/logger.h"
+#include "common/tavapi/secretstore.h"
 #include "common/tavapi/tavapiconnection.h"
 #include "common/tavapi/tavdata.h"
 
@@ -21,9 +22,16 @@ namespace tai {
 // number from 1 to 65535, or a missing one when `portRequired`.
 bool ParseServerArgument(const std::string& text, TTavAPIConnectionParam& params, bool portRequired = false);
 
-// The stored connection settings; without a stored password, the first
-// line of `in` when `passwordFromStdin`, else one asked on the terminal.
-// Raises when no server address or user name is stored.
+// The secret store the commands keep and read a saved password in: the one
+// set (tests set one held in memory), else the desktop's, made for the call.
+ISecretStorePtr CommandSecretStore(ICommonLogger& logger);
+// Sets it (nullptr: the desktop's again); returns the one set before.
+ISecretStorePtr SetCommandSecretStore(ISecretStorePtr store);
+
+// The stored connection settings, the password from the secret store (or
+// an old form, see connectionsettings.h); without a saved password, the
+// first line of `in` when `passwordFromStdin`, else one asked on the
+// terminal. Raises when no server address or user name is stored.
 TTavAPIConnectionParam LoadCommandConnection(ICommonLogger& logger, IkwSettings& settings, bool passwordFromStdin,
                                              std::istream& in);
 

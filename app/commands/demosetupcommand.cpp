@@ -99,7 +99,7 @@ int RunDemoSetupCommand(const std::vector<std::string>& args, std::istream& in, 
   try {
     params.Password = ReadPasswordLine(in);
     params.SavePassword = true;
-    SaveConnectionSettings(params, settings);
+    SaveConnectionSettings(params, settings, *CommandSecretStore(logger));
 
     const std::vector<TAlohaBatch> batches = LoadAlohaFileSelection(logger, files);
     std::unique_ptr<TTavData> cache = NewAlohaTavData(keeper.LoggerPtr(), redirection, true);

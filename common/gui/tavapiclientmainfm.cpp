@@ -10,6 +10,7 @@
 #include "common/base/datetime.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/tavapi/connectionsettings.h"
+#include "common/tavapi/keychainsecretstore.h"
 #include "common/gui/largewaitindicator.h"
 #include "common/gui/sendmailloggerviewframe.h"
 #include "common/gui/statusbarprogress.h"
@@ -95,7 +96,9 @@ void TTavAPIClientMainFm::StartUserLogFile() {
 }
 
 void TTavAPIClientMainFm::LoadConnectionSettings() {
-  ui_->TavFrame->SetParams(tai::LoadConnectionSettings(Logger(), *settings_));
+  secretStore_ = NewDesktopSecretStore(LoggerPtr());
+  ui_->TavFrame->SetSecretStore(secretStore_, ObfuscatedPasswordAllowed(*settings_));
+  ui_->TavFrame->SetParams(tai::LoadConnectionSettings(Logger(), *settings_, *secretStore_));
   // Connected after loading, so that loading does not save.
   ui_->TavFrame->OnChanged = [this](TOptionsBaseFrm*) { SaveConnectionSettings(); };
 }
@@ -139,7 +142,7 @@ void TTavAPIClientMainFm::SavePlacement() {
 void TTavAPIClientMainFm::SaveConnectionSettings() {
   LogBlock block(Logger(), "Saving connection settings");
   try {
-    tai::SaveConnectionSettings(ui_->TavFrame->GetParams(), *settings_);
+    tai::SaveConnectionSettings(ui_->TavFrame->GetParams(), *settings_, *secretStore_);
   } catch (...) {
     Logger().StopException();
   }

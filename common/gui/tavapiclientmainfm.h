@@ -13,6 +13,7 @@
 #include "common/base/kwsettings.h"
 #include "common/base/waitindicator.h"
 #include "common/logging/logger.h"
+#include "common/tavapi/secretstore.h"
 #include "common/tavapi/tavapiconnection.h"
 
 class QCloseEvent;
@@ -85,6 +86,7 @@ class TTavAPIClientMainFm : public QMainWindow {
   std::shared_ptr<TLargeWaitIndicator> largeWait_;
   std::shared_ptr<TWindowTransferRunner> transferRunner_;
   IkwSettingsPtr settings_;
+  ISecretStorePtr secretStore_;  // where a saved password is kept
   TStatusPanel* statusPanel_ = nullptr;
   std::shared_ptr<IProgressIndicator> progress_;
 };

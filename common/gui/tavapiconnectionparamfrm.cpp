@@ -18,6 +18,8 @@ TTavAPIConnectionParamFrm::TTavAPIConnectionParamFrm(QWidget* parent)
   connect(ui_->SpeedButton1, &QToolButton::clicked, this, [this] { RunGuarded([this] { ShowAddressHelp(); }); });
   addressToolTip_ = ui_->APIServerEdit->toolTip();
   FollowControlChanges();
+  // After the change report, so that the note tells what the save found.
+  connect(ui_->cbSavePassword, &QCheckBox::toggled, this, [this] { RunGuarded([this] { ShowSecretStoreNote(); }); });
 }
 
 TTavAPIConnectionParamFrm::~TTavAPIConnectionParamFrm() = default;
@@ -29,6 +31,7 @@ void TTavAPIConnectionParamFrm::SetParams(const TTavAPIConnectionParam& params) 
   ui_->PasswordEdit->SetPassword(QString::fromStdString(params.Password));
   ui_->cbSavePassword->setChecked(params.SavePassword);
   ShowAddressState();  // a stored port out of range is marked too
+  ShowSecretStoreNote();
 }
 
 TTavAPIConnectionParam TTavAPIConnectionParamFrm::GetParams() const {
@@ -43,6 +46,20 @@ bool TTavAPIConnectionParamFrm::IsComplete() const {
 
 void TTavAPIConnectionParamFrm::ControlChanged() {
   if (ShowAddressState()) TOptionsBaseFrm::ControlChanged();
+  ShowSecretStoreNote();  // a save may have found the store gone
+}
+
+void TTavAPIConnectionParamFrm::SetSecretStore(ISecretStorePtr store, bool obfuscatedPasswordAllowed) {
+  secretStore_ = std::move(store);
+  obfuscatedPasswordAllowed_ = obfuscatedPasswordAllowed;
+  ShowSecretStoreNote();
+}
+
+void TTavAPIConnectionParamFrm::ShowSecretStoreNote() {
+  const bool sessionOnly = ui_->cbSavePassword->isChecked() && !obfuscatedPasswordAllowed_ &&
+                           !(secretStore_ && secretStore_->Available());
+  ui_->lblNoSecretStore->setVisible(sessionOnly);
+  ui_->cbSavePassword->setAccessibleDescription(sessionOnly ? ui_->lblNoSecretStore->text() : QString());
 }
 
 bool TTavAPIConnectionParamFrm::ShowAddressState() {

@@ -7,11 +7,15 @@
 // range, as while "host:9944" is being typed) is marked in the field, with
 // what is wrong as its tooltip, and the frame reports no change until the
 // address reads again: a half-typed address is never stored.
+//
+// "Save password" keeps the password in the desktop's secret store; where
+// there is none, a note beside the box says so while the box is checked.
 #pragma once
 
 #include <memory>
 
 #include "common/gui/optionsbasefrm.h"
+#include "common/tavapi/secretstore.h"
 #include "common/tavapi/tavapiconnection.h"
 
 namespace Ui {
@@ -35,6 +39,11 @@ class TTavAPIConnectionParamFrm : public TOptionsBaseFrm {
   // Shows the address help as a message box.
   void ShowAddressHelp();
 
+  // The store a saved password goes to; without one (and unless the old
+  // obfuscated form is allowed) the frame shows the note whenever "Save
+  // password" is checked.
+  void SetSecretStore(ISecretStorePtr store, bool obfuscatedPasswordAllowed = false);
+
  protected:
   void ControlChanged() override;
 
@@ -42,9 +51,13 @@ class TTavAPIConnectionParamFrm : public TOptionsBaseFrm {
   // Marks the address field while its text does not read, clears it after.
   // Returns whether it reads.
   bool ShowAddressState();
+  // Shows the note while "Save password" is checked and no store is there.
+  void ShowSecretStoreNote();
 
   std::unique_ptr<Ui::TTavAPIConnectionParamFrm> ui_;
   QString addressToolTip_;  // the field's own tooltip, shown while it reads
+  ISecretStorePtr secretStore_;
+  bool obfuscatedPasswordAllowed_ = false;
 };
 
 }  // namespace tai

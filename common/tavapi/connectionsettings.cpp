@@ -78,7 +78,73 @@ void ApplyStoredApplicationKey(IkwSettings& settings, const std::string& baseKey
   SetTavApplicationKey(key.empty() ? kDefaultTavApplicationKey : key);
 }
 
-TTavAPIConnectionParam LoadConnectionSettings(ICommonLogger& logger, IkwSettings& settings,
+bool ObfuscatedPasswordAllowed(IkwSettings& settings, const std::string& baseKey) {
+  try {
+    return settings.GetAsString(ConnectionKey(baseKey) + "AllowObfuscatedPassword") == "1";
+  } catch (...) {
+    return false;
+  }
+}
+
+namespace {
+
+void DeleteOldPasswordForms(IkwSettings& settings, const std::string& key) {
+  settings.DeleteValue(key + "Password");
+  settings.DeleteValue(key + "PasswordHex");
+}
+
+// The store's entry of the loaded server and user when "Save password" is
+// set; else (and when the store has none) "PasswordHex", else "Password".
+// An old form is moved into the store when one answers.
+void LoadPassword(ICommonLogger& logger, IkwSettings& settings, ISecretStore& store, const std::string& baseKey,
+                  TTavAPIConnectionParam& params) {
+  const std::string key = ConnectionKey(baseKey);
+  const std::string secretKey = ConnectionSecretKey(params.APIServerAddress, params.APIServerPort, params.Username);
+  bool storeAnswered = false;
+  if (params.SavePassword && !params.APIServerAddress.empty() && !params.Username.empty()) {
+    const TSecretRead read = store.Read(secretKey);
+    if (read.Answer == TSecretAnswer::Done) {
+      params.Password = read.Secret;
+      try {
+        DeleteOldPasswordForms(settings, key);  // the store's entry wins
+      } catch (...) {
+        logger.StopException();
+      }
+      return;
+    }
+    storeAnswered = read.Answer == TSecretAnswer::NotFound;
+  }
+
+  std::string password;
+  try {
+    const std::string hex = settings.GetAsString(key + "PasswordHex");
+    if (!hex.empty()) password = DecryptPassword(hex, PasswordKey(settings, baseKey));
+  } catch (...) {
+    logger.StopException();
+  }
+  try {
+    if (password.empty() && settings.GetValueNames(key)->IndexOf("Password") >= 0)
+      password = settings.GetAsString(key + "Password");
+  } catch (...) {
+    logger.StopException();
+  }
+  if (password.empty()) return;
+  params.Password = password;
+
+  // Without a store the settings stay as they are: the next save keeps or
+  // drops the old form as the settings ask.
+  if (!storeAnswered || store.Write(secretKey, password) != TSecretAnswer::Done) return;
+  try {
+    DeleteOldPasswordForms(settings, key);
+    logger.LogEvent("The saved password was moved into the desktop's secret store");
+  } catch (...) {
+    logger.StopException();
+  }
+}
+
+}  // namespace
+
+TTavAPIConnectionParam LoadConnectionSettings(ICommonLogger& logger, IkwSettings& settings, ISecretStore& store,
                                               const std::string& baseKey) {
   std::string key = ConnectionKey(baseKey);
   TTavAPIConnectionParam params;
@@ -100,32 +166,52 @@ TTavAPIConnectionParam LoadConnectionSettings(ICommonLogger& logger, IkwSettings
     logger.StopException();
   }
   try {
-    if (settings.GetValueNames(key)->IndexOf("Password") < 0) {
-      params.Password = DecryptPassword(settings.GetAsString(key + "PasswordHex"), PasswordKey(settings, baseKey));
-    } else {
-      params.Password = settings.GetAsString(key + "Password");
-    }
-  } catch (...) {
-    logger.StopException();
-  }
-  try {
     params.SavePassword = settings.GetAsBoolean(key + "SavePassword");
   } catch (...) {
     logger.StopException();
   }
+  LoadPassword(logger, settings, store, baseKey, params);
   return params;
 }
 
-void SaveConnectionSettings(const TTavAPIConnectionParam& params, IkwSettings& settings, const std::string& baseKey) {
+void SaveConnectionSettings(const TTavAPIConnectionParam& params, IkwSettings& settings, ISecretStore& store,
+                            const std::string& baseKey) {
   std::string key = ConnectionKey(baseKey);
+  // The entry of the server and user saved before, deleted below when they
+  // change, so that no password stays behind under a name no longer used.
+  std::string previousSecretKey;
+  try {
+    const std::string host = settings.GetAsString(key + "APIServerAddress");
+    const std::string user = settings.GetAsString(key + "Username");
+    const auto port = static_cast<int32_t>(settings.GetValue(key + "APIServerPort", kDefaultAPIServerPort).AsInt());
+    if (!host.empty() && !user.empty()) previousSecretKey = ConnectionSecretKey(host, port, user);
+  } catch (...) {
+    // nothing readable was saved before
+  }
+
   settings.SetAsString(key + "APIServerAddress", params.APIServerAddress);
   settings.SetAsInteger(key + "APIServerPort", params.APIServerPort);
   settings.SetAsString(key + "Username", params.Username);
   settings.DeleteValue(key + "Password");
-  // Without SavePassword the encrypted empty password: empty text, which
-  // deletes the stored one.
-  std::string passwordKey = PasswordKey(settings, baseKey);
-  settings.SetAsString(key + "PasswordHex", EncryptPassword(params.SavePassword ? params.Password : "", passwordKey));
+
+  const std::string secretKey = ConnectionSecretKey(params.APIServerAddress, params.APIServerPort, params.Username);
+  if (params.SavePassword) {
+    bool kept = false;
+    if (store.Available()) {
+      const TSecretAnswer answer =
+          params.Password.empty() ? store.Delete(secretKey) : store.Write(secretKey, params.Password);
+      kept = answer == TSecretAnswer::Done;
+    }
+    if (!kept && ObfuscatedPasswordAllowed(settings, baseKey))
+      settings.SetAsString(key + "PasswordHex", EncryptPassword(params.Password, PasswordKey(settings, baseKey)));
+    else
+      settings.DeleteValue(key + "PasswordHex");
+  } else {
+    if (store.Available()) store.Delete(secretKey);
+    settings.DeleteValue(key + "PasswordHex");
+  }
+  if (!previousSecretKey.empty() && previousSecretKey != secretKey && store.Available())
+    store.Delete(previousSecretKey);
   settings.SetAsBoolean(key + "SavePassword", params.SavePassword);
 }
 

@@ -6,15 +6,28 @@
 //   APIServerAddress  host name or address, without port
 //   APIServerPort     TCP port; 9943 when absent
 //   Username          the user name, trimmed
+//   SavePassword      "1" when the password is saved
 //   PasswordHex       the password, AES-128-ECB encrypted, as upper-case
-//                     hexadecimal text; absent while the password is not saved
+//                     hexadecimal text: written only on a machine without a
+//                     secret store and only while AllowObfuscatedPassword is
+//                     "1"; read (and moved into the store) as earlier
+//                     installations wrote it
 //   Password          a plain password of earlier installations: read when
 //                     present, never written, deleted by every save
-//   SavePassword      "1" when the password is saved
+//   AllowObfuscatedPassword  "1": without a secret store, a saved password
+//                     is kept as PasswordHex (off when absent)
 //   PasswordKey       the key of PasswordHex (below)
 //   ApplicationKey    the application key sent with every connect call;
 //                     "TAVLORA-ALOHA-IMPORT" when absent or empty (see
 //                     ApplyStoredApplicationKey)
+//
+// A saved password is kept in the desktop's secret store (secretstore.h),
+// under the entry of its server address, port and user name, never in the
+// settings. Reading takes the store's entry first, else PasswordHex, else
+// Password; a password found in one of the old forms is moved into the store
+// as soon as it is read, and the old form deleted. Without a store the
+// password is kept only for the session, unless AllowObfuscatedPassword
+// asks for PasswordHex.
 //
 // The password key is the setting "PasswordKey" in the same key, read each
 // time a password is encrypted or decrypted; when it is absent or empty the
@@ -23,16 +36,17 @@
 // which re-encrypts a saved password with the new key; a PasswordHex written
 // under another key does not decrypt to the right password.
 //
-// Anyone who can read the settings can recover a saved password: the key is
-// stored beside it (or is the well-known default), so the encryption only
-// keeps the password from being read at a glance. The settings file is
-// private to the user; with "Save password" off no password is kept at all.
+// Anyone who can read the settings can recover a PasswordHex: the key is
+// stored beside it (or is the well-known default), so that form only keeps
+// the password from being read at a glance. That is why it is written only
+// where the setting allows it.
 #pragma once
 
 #include <string>
 
 #include "common/base/kwsettings.h"
 #include "common/logging/logger.h"
+#include "common/tavapi/secretstore.h"
 #include "common/tavapi/tavapiconnection.h"
 
 namespace tai {
@@ -40,14 +54,21 @@ namespace tai {
 inline constexpr int32_t kDefaultAPIServerPort = 9943;
 inline constexpr const char* kDefaultPasswordKey = "Kilo.Marble";
 
-// The connection values as stored; a value that cannot be read is logged
-// (StopException) and leaves its field at its default, the others still load.
-TTavAPIConnectionParam LoadConnectionSettings(ICommonLogger& logger, IkwSettings& settings,
+// The connection values as stored, the password from the secret store (or
+// an old form, which is moved into the store when one is there); a value
+// that cannot be read is logged (StopException) and leaves its field at its
+// default, the others still load.
+TTavAPIConnectionParam LoadConnectionSettings(ICommonLogger& logger, IkwSettings& settings, ISecretStore& store,
                                               const std::string& baseKey = {});
-// Writes the values, deletes a plain "Password" and keeps "PasswordHex" only
-// while SavePassword is set. Errors propagate.
-void SaveConnectionSettings(const TTavAPIConnectionParam& params, IkwSettings& settings,
+// Writes the values and deletes a plain "Password". With SavePassword the
+// password goes into the secret store (without a store: nowhere, or
+// "PasswordHex" where AllowObfuscatedPassword allows it); without it the
+// store's entry is deleted. An entry of the server and user saved before is
+// deleted when they change. Errors of the settings propagate.
+void SaveConnectionSettings(const TTavAPIConnectionParam& params, IkwSettings& settings, ISecretStore& store,
                             const std::string& baseKey = {});
+// Whether AllowObfuscatedPassword is "1".
+bool ObfuscatedPasswordAllowed(IkwSettings& settings, const std::string& baseKey = {});
 
 // The password key in force: the "PasswordKey" setting, else the default.
 std::string PasswordKey(IkwSettings& settings, const std::string& baseKey = {});

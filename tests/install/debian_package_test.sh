@@ -22,7 +22,7 @@ for field in Version Maintainer Section Description; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field"
 done
 depends=", $(dpkg-deb -f "$deb" Depends),"
-for p in libqt6widgets6 libcurl4 libxml2 libssl3 7zip xdg-utils; do
+for p in libqt6widgets6 libcurl4 libxml2 libssl3 7zip xdg-utils libqt6keychain1 libsecret-1-0; do
   [[ "$depends" =~ ,\ *$p[\ ,] ]] || fail "Depends does not name $p"
 done
 

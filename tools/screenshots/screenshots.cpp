@@ -145,6 +145,9 @@ QPixmap WithWaitWindow(TMainFm& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The pictures' settings are the tool's own, and so is their password:
+  // no session bus, so that the user's secret store is never touched.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tai-screenshots-have-no-session-bus");
   if (argc != 2) {
     std::cerr << "usage: tai-screenshots OUTPUT_FOLDER\n";
     return 2;
@@ -172,7 +175,12 @@ int main(int argc, char** argv) {
   params.Username = "demo";
   params.Password = "demo";
   params.SavePassword = true;
-  SaveConnectionSettings(params, *NewApplicationSettings());
+  // No secret store for the tool (see main): the obfuscated form keeps the
+  // password between its windows.
+  IkwSettingsPtr settings = NewApplicationSettings();
+  settings->SetAsString("TavloraConnection\\AllowObfuscatedPassword", "1");
+  TMemorySecretStore noStore(false);
+  SaveConnectionSettings(params, *settings, noStore);
   auto dialogs = std::make_shared<TScriptedDialogs>();
   dialogs->answers = {true, true};
   SetDialogs(dialogs);

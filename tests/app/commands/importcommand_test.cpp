@@ -4,9 +4,11 @@
 
 #include <sstream>
 
+#include "app/commands/commandsupport.h"
 #include "app/commands/demosetupcommand.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/strutils.h"
+#include "tests/common/base/tempfolder.h"
 #include "tests/common/demoserver.h"
 
 namespace tai {
@@ -19,8 +21,11 @@ class ImportCommandTest : public ::testing::Test {
   static void SetUpTestSuite() {
     server = new test::DemoServer();
     SetUserSettingsDirectory(server->Dir + "/config");
+    // The demo setup keeps the password where the import finds it.
+    SetCommandSecretStore(std::make_shared<TMemorySecretStore>());
   }
   static void TearDownTestSuite() {
+    SetCommandSecretStore(nullptr);
     delete server;
     server = nullptr;
   }
@@ -45,6 +50,8 @@ class ImportCommandTest : public ::testing::Test {
   }
 
   static test::DemoServer* server;
+  test::TempFolder home;
+  test::ScopedEnv dataHome{"XDG_DATA_HOME", home / "data"};  // the import journal of the test's own
   IkwSettingsPtr settings;
   TRedirectionProvider redirection;
   std::ostringstream out, err;

@@ -41,7 +41,12 @@ class MainFmTest : public test::GuiFixture {
     params.Username = "clerk";
     params.Password = "pw";
     params.SavePassword = true;
-    SaveConnectionSettings(params, *NewApplicationSettings());
+    // The window tests have no secret store: the obfuscated form, as the
+    // setting allows.
+    IkwSettingsPtr settings = NewApplicationSettings();
+    settings->SetAsString("TavloraConnection\\AllowObfuscatedPassword", "1");
+    TMemorySecretStore noStore(false);
+    SaveConnectionSettings(params, *settings, noStore);
   }
 };
 

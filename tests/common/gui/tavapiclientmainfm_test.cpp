@@ -111,6 +111,8 @@ TEST_F(FrameTest, LoadingDoesNotSaveAndEveryChangeIsStoredAtOnceAndShownAfterARe
   {
     auto frame = Open();
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));  // loading saved nothing
+    // No secret store here: the obfuscated form, as the setting allows.
+    NewApplicationSettings()->SetAsString("TavloraConnection\\AllowObfuscatedPassword", "1");
     auto address = Find<QLineEdit>(frame.get(), "APIServerEdit");
     auto user = Find<QLineEdit>(frame.get(), "UserNameEdit");
     auto password = Find<TPasswordEdit>(frame.get(), "PasswordEdit");

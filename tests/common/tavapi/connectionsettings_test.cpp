@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <fstream>
+#include <map>
 
 #include "common/base/kwsettingsqt.h"
 #include "common/base/strutils.h"
@@ -98,6 +99,8 @@ class ConnectionSettingsTest : public ::testing::Test {
   std::vector<std::string> devLog;
   ScopedEventSink dev{keeper.StatefulLogger(),
                       std::make_shared<TPlainTextDevLogWriter>(std::make_shared<TStringsLogOutput>(devLog))};
+  TMemorySecretStore store;
+  TMemorySecretStore noStore{false};
 };
 
 TTavAPIConnectionParam Params(std::string password, bool save) {
@@ -118,68 +121,160 @@ void ExpectSameParams(const TTavAPIConnectionParam& got, const TTavAPIConnection
   EXPECT_EQ(got.SavePassword, expected.SavePassword);
 }
 
-TEST_F(ConnectionSettingsTest, SavedSettingsLoadAgainWithThePasswordOnlyEncrypted) {
-  SaveConnectionSettings(Params("Sw0rdfish!", true), *settings);
-  EXPECT_EQ(StoredNames(),
-            (std::vector<std::string>{"APIServerAddress", "APIServerPort", "PasswordHex", "SavePassword", "Username"}));
+const std::string kSecretKey = "clerk@bureau@api.example.com:9944";
+
+TEST_F(ConnectionSettingsTest, ASavedPasswordIsKeptInTheSecretStoreAndNowhereInTheSettings) {
+  SaveConnectionSettings(Params("Sw0rdfish!", true), *settings, store);
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{"APIServerAddress", "APIServerPort", "SavePassword", "Username"}));
   EXPECT_EQ(settings->GetAsString("TavloraConnection\\APIServerPort"), "9944");
   EXPECT_EQ(settings->GetAsString("TavloraConnection\\SavePassword"), "1");
-  EXPECT_EQ(settings->GetAsString("TavloraConnection\\PasswordHex"), EncryptPassword("Sw0rdfish!", "Kilo.Marble"));
+  EXPECT_EQ(store.Entries(), (std::map<std::string, std::string>{{kSecretKey, "Sw0rdfish!"}}));
   EXPECT_EQ(FileText().find("Sw0rdfish"), std::string::npos);
+  EXPECT_EQ(FileText().find(EncryptPassword("Sw0rdfish!", kDefaultPasswordKey)), std::string::npos);
 
   auto restarted = NewUserSettings(kSettingsOrganization, "tai-connection-test");
-  ExpectSameParams(LoadConnectionSettings(keeper.Logger(), *restarted), Params("Sw0rdfish!", true));
+  ExpectSameParams(LoadConnectionSettings(keeper.Logger(), *restarted, store), Params("Sw0rdfish!", true));
   EXPECT_NE(Logs().find("XXX: key=TavloraConnection\\APIServerAddress"), std::string::npos) << Logs();
   EXPECT_NE(Logs().find("XXX: val=api.example.com"), std::string::npos);
+  EXPECT_EQ(Logs().find("Sw0rdfish"), std::string::npos);
 }
 
 TEST_F(ConnectionSettingsTest, WithoutSavePasswordNoPasswordIsKept) {
-  SaveConnectionSettings(Params("Sw0rdfish!", true), *settings);
+  SaveConnectionSettings(Params("Sw0rdfish!", true), *settings, store);
   settings->SetAsString("TavloraConnection\\Password", "legacy");
-  SaveConnectionSettings(Params("Sw0rdfish!", false), *settings);
+  settings->SetAsString("TavloraConnection\\PasswordHex", EncryptPassword("legacy", kDefaultPasswordKey));
+  SaveConnectionSettings(Params("Sw0rdfish!", false), *settings, store);
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"APIServerAddress", "APIServerPort", "SavePassword", "Username"}));
   EXPECT_EQ(settings->GetAsString("TavloraConnection\\SavePassword"), "0");
-  ExpectSameParams(LoadConnectionSettings(keeper.Logger(), *settings), Params("", false));
+  EXPECT_TRUE(store.Entries().empty());  // unchecking deletes the entry
+  ExpectSameParams(LoadConnectionSettings(keeper.Logger(), *settings, store), Params("", false));
 }
 
-TEST_F(ConnectionSettingsTest, APlainPasswordOfEarlierInstallationsWinsUntilTheNextSave) {
-  settings->SetAsString("TavloraConnection\\Password", "old plain");
-  settings->SetAsString("TavloraConnection\\PasswordHex", EncryptPassword("newer", kDefaultPasswordKey));
-  settings->SetAsBoolean("TavloraConnection\\SavePassword", true);
-  TTavAPIConnectionParam loaded = LoadConnectionSettings(keeper.Logger(), *settings);
-  EXPECT_EQ(loaded.Password, "old plain");
-  EXPECT_EQ(loaded.APIServerPort, 9943);  // absent
+TEST_F(ConnectionSettingsTest, ChangingTheServerOrUserMovesTheEntryToItsNewName) {
+  SaveConnectionSettings(Params("Sw0rdfish!", true), *settings, store);
+  TTavAPIConnectionParam other = Params("Sw0rdfish!", true);
+  other.Username = "clerk2";
+  SaveConnectionSettings(other, *settings, store);
+  EXPECT_EQ(store.Entries(), (std::map<std::string, std::string>{{"clerk2@api.example.com:9944", "Sw0rdfish!"}}));
+  other.APIServerPort = 9943;
+  SaveConnectionSettings(other, *settings, store);
+  EXPECT_EQ(store.Entries(), (std::map<std::string, std::string>{{"clerk2@api.example.com:9943", "Sw0rdfish!"}}));
+  other.Password = "";  // an emptied password is no saved password
+  SaveConnectionSettings(other, *settings, store);
+  EXPECT_TRUE(store.Entries().empty());
+}
 
-  SaveConnectionSettings(loaded, *settings);
-  EXPECT_EQ(settings->GetValueNames("TavloraConnection")->IndexOf("Password"), -1);
-  EXPECT_EQ(LoadConnectionSettings(keeper.Logger(), *settings).Password, "old plain");  // now from PasswordHex
+// Without a secret store the password is kept for the session only, unless
+// AllowObfuscatedPassword asks for the old PasswordHex form; with a store,
+// the store is used all the same.
+TEST_F(ConnectionSettingsTest, WithoutAStoreThePasswordIsKeptOnlyWhereTheSettingAllowsIt) {
+  struct Case {
+    const char* allow;  // nullptr: absent
+    bool storeThere;
+    bool hexWritten;
+  };
+  const Case cases[] = {{nullptr, false, false}, {"0", false, false}, {"1", false, true}, {"1", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.allow ? c.allow : "absent") + (c.storeThere ? " with a store" : " without a store"));
+    settings->DeleteNode("TavloraConnection");
+    if (c.allow) settings->SetAsString("TavloraConnection\\AllowObfuscatedPassword", c.allow);
+    TMemorySecretStore caseStore(c.storeThere);
+    SaveConnectionSettings(Params("Sw0rdfish!", true), *settings, caseStore);
+    EXPECT_EQ(settings->GetAsString("TavloraConnection\\PasswordHex"),
+              c.hexWritten ? EncryptPassword("Sw0rdfish!", kDefaultPasswordKey) : "");
+    EXPECT_EQ(caseStore.Entries().size(), c.storeThere ? 1u : 0u);
+    EXPECT_EQ(FileText().find("Sw0rdfish"), std::string::npos);
+    EXPECT_EQ(settings->GetAsString("TavloraConnection\\SavePassword"), "1");
+    const bool kept = c.storeThere || c.hexWritten;
+    EXPECT_EQ(LoadConnectionSettings(keeper.Logger(), *settings, caseStore).Password, kept ? "Sw0rdfish!" : "");
+  }
+}
+
+// Earlier installations kept the password in the settings: PasswordHex, or
+// plain Password before that. Read in that order, it is moved into the
+// store as soon as it is read (and the old form deleted); without a store
+// the settings stay as they are until the next save.
+TEST_F(ConnectionSettingsTest, AnOldFormIsReadAndMovedIntoTheStore) {
+  struct Case {
+    const char* name;
+    const char* hexOf;  // the password PasswordHex holds; nullptr: none
+    const char* plain;  // Password; nullptr: none
+    const char* loaded;
+    bool badHex = false;  // a PasswordHex that does not decrypt
+  };
+  const Case cases[] = {
+      {"PasswordHex", "from hex", nullptr, "from hex"},
+      {"plain Password", nullptr, "old plain", "old plain"},
+      {"both", "from hex", "old plain", "from hex"},
+      {"a PasswordHex that does not read", nullptr, "old plain", "old plain", true},
+  };
+  for (const Case& c : cases) {
+    for (bool storeThere : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (storeThere ? " with a store" : " without a store"));
+      settings->DeleteNode("TavloraConnection");
+      settings->SetAsString("TavloraConnection\\APIServerAddress", "api.example.com");
+      settings->SetAsInteger("TavloraConnection\\APIServerPort", 9944);
+      settings->SetAsString("TavloraConnection\\Username", "clerk@bureau");
+      settings->SetAsBoolean("TavloraConnection\\SavePassword", true);
+      if (c.hexOf)
+        settings->SetAsString("TavloraConnection\\PasswordHex", EncryptPassword(c.hexOf, kDefaultPasswordKey));
+      if (c.badHex) settings->SetAsString("TavloraConnection\\PasswordHex", "0011");
+      if (c.plain) settings->SetAsString("TavloraConnection\\Password", c.plain);
+      TMemorySecretStore caseStore(storeThere);
+
+      ExpectSameParams(LoadConnectionSettings(keeper.Logger(), *settings, caseStore), Params(c.loaded, true));
+      if (storeThere) {
+        EXPECT_EQ(caseStore.Entries(), (std::map<std::string, std::string>{{kSecretKey, c.loaded}}));
+        EXPECT_EQ(StoredNames(),
+                  (std::vector<std::string>{"APIServerAddress", "APIServerPort", "SavePassword", "Username"}));
+        EXPECT_NE(Logs().find("The saved password was moved into the desktop's secret store"), std::string::npos);
+      } else {
+        EXPECT_EQ(settings->GetAsString("TavloraConnection\\PasswordHex").empty(), !c.hexOf && !c.badHex);
+        EXPECT_EQ(settings->GetAsString("TavloraConnection\\Password"), c.plain ? c.plain : "");
+      }
+    }
+  }
+}
+
+TEST_F(ConnectionSettingsTest, TheStoresEntryWinsOverAnOldFormWhichIsDeleted) {
+  settings->SetAsString("TavloraConnection\\APIServerAddress", "api.example.com");
+  settings->SetAsInteger("TavloraConnection\\APIServerPort", 9944);
+  settings->SetAsString("TavloraConnection\\Username", "clerk@bureau");
+  settings->SetAsBoolean("TavloraConnection\\SavePassword", true);
+  settings->SetAsString("TavloraConnection\\PasswordHex", EncryptPassword("stale", kDefaultPasswordKey));
+  settings->SetAsString("TavloraConnection\\Password", "staler");
+  store.Write(kSecretKey, "current");
+  EXPECT_EQ(LoadConnectionSettings(keeper.Logger(), *settings, store).Password, "current");
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{"APIServerAddress", "APIServerPort", "SavePassword", "Username"}));
+  EXPECT_EQ(store.Entries().at(kSecretKey), "current");
 }
 
 TEST_F(ConnectionSettingsTest, AValueThatCannotBeReadIsLoggedAndTheOthersStillLoad) {
-  SaveConnectionSettings(Params("Sw0rdfish!", true), *settings);
+  SaveConnectionSettings(Params("Sw0rdfish!", true), *settings, noStore);
   settings->SetAsString("TavloraConnection\\PasswordHex", "0011");
   settings->SetAsString("TavloraConnection\\APIServerPort", "not a port");
   TTavAPIConnectionParam expected = Params("", true);
   expected.APIServerPort = 9943;  // a port that is not a number reads as the default
-  ExpectSameParams(LoadConnectionSettings(keeper.Logger(), *settings), expected);
+  ExpectSameParams(LoadConnectionSettings(keeper.Logger(), *settings, noStore), expected);
   EXPECT_NE(Logs().find("Invalid buffer size for decryption"), std::string::npos) << Logs();
 
   settings->SetAsString("TavloraConnection\\PasswordHex", "XY");
-  EXPECT_EQ(LoadConnectionSettings(keeper.Logger(), *settings).Password, "");
+  EXPECT_EQ(LoadConnectionSettings(keeper.Logger(), *settings, noStore).Password, "");
   EXPECT_NE(Logs().find("'XY' is not a valid integer value"), std::string::npos) << Logs();
 }
 
 TEST_F(ConnectionSettingsTest, ThePasswordKeyIsASettingAndChangingItReEncryptsTheSavedPassword) {
+  settings->SetAsString("TavloraConnection\\AllowObfuscatedPassword", "1");
   EXPECT_EQ(PasswordKey(*settings), "Kilo.Marble");
-  SaveConnectionSettings(Params("Sw0rdfish!", true), *settings);
+  SaveConnectionSettings(Params("Sw0rdfish!", true), *settings, noStore);
   const std::string oldHex = settings->GetAsString("TavloraConnection\\PasswordHex");
 
   SetPasswordKey(*settings, "a site's own key");
   EXPECT_EQ(settings->GetAsString("TavloraConnection\\PasswordKey"), "a site's own key");
   EXPECT_EQ(PasswordKey(*settings), "a site's own key");
   EXPECT_EQ(settings->GetAsString("TavloraConnection\\PasswordHex"), EncryptPassword("Sw0rdfish!", "a site's own key"));
-  EXPECT_EQ(LoadConnectionSettings(keeper.Logger(), *settings).Password, "Sw0rdfish!");
-  SaveConnectionSettings(Params("changed", true), *settings);  // saving uses the key in force
+  EXPECT_EQ(LoadConnectionSettings(keeper.Logger(), *settings, noStore).Password, "Sw0rdfish!");
+  SaveConnectionSettings(Params("changed", true), *settings, noStore);  // saving uses the key in force
   EXPECT_EQ(DecryptPassword(settings->GetAsString("TavloraConnection\\PasswordHex"), "a site's own key"), "changed");
 
   SetPasswordKey(*settings, "");  // back to the default
