@@ -118,9 +118,11 @@ class TImportJournal {
   TJournalContents List(const TJournalFilter& filter) const;
 
   // The entries of this server's batch that hold the content of one of the
-  // files and that the server answered or may have received.
+  // files and that the server answered or may have received (in the order
+  // they were begun); the journal's damaged lines go to `damaged` when given.
   std::vector<TJournalEntry> EarlierImports(const std::string& server, const TTavPayrollBatchDef& batch,
-                                            const std::vector<TJournalFile>& files) const;
+                                            const std::vector<TJournalFile>& files,
+                                            std::vector<TJournalDamage>* damaged = nullptr) const;
 
   // Writes the entry and flushes it to disk (creating the folder with mode
   // 0700 and the file with mode 0600) before the import is sent; returns it
@@ -141,13 +143,16 @@ class TImportJournal {
 
 // The entry's answer in words: "11 check lines accepted", "8 check lines
 // accepted, 3 rejected", "all 11 check lines rejected", "no answer was
-// received: the server may have received it", "the import failed: <error>".
+// recorded, so the server may have received it", "the import failed
+// (<error>), and the server may have received it", "the import failed
+// before it reached the server (<error>)".
 std::string JournalAnswerText(const TJournalEntry& entry);
 
 // The question asked before importing files again that the journal names:
-// one sentence for each file ("extpay.123 was imported into batch 9101 on
-// 2026-12-16 at 10:42: 11 check lines accepted."), then "Import it again?"
-// (or "Import them again?").
+// one sentence for each earlier entry, naming its files ("extpay.123 was
+// imported into batch 9101 on 2026-12-16 at 10:42: 11 check lines
+// accepted."; "... was sent to batch ..." when no answer came back), then
+// "Import it again?" (or "Import them again?").
 std::string RepeatImportQuestion(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files);
 
 // The SHA-256 of the file's content as 64 lower-case hexadecimal digits;

@@ -5,6 +5,7 @@
 #include "common/base/format.h"
 #include "common/base/strutils.h"
 #include "common/base/waitindicator.h"
+#include "xmlrpc/xmlrpcerror.h"
 
 namespace tai {
 
@@ -12,9 +13,18 @@ namespace {
 
 constexpr const char* kTitle = "Timeclock import";
 
+// Whether the import may have reached the server despite the error: only a
+// connection that failed before the file went out, or a wait cancelled then
+// (an import cannot be cancelled once sent), surely kept it away.
+bool MayHaveReachedTheServer(const std::exception& error) {
+  if (dynamic_cast<const ECancelledByOperator*>(&error)) return false;
+  if (auto transport = dynamic_cast<const ERpcTransportError*>(&error)) return transport->RequestSent();
+  return true;
+}
+
 // Checks the batch, converts and imports, with the wait indicator showing.
 TTimeClockImportOutcome ConvertAndImport(const TTavPayrollBatchDef& batch, ITavAPIConnection& connection,
-                                         const TTimeClockConverter& converter) {
+                                         const TTimeClockConverter& converter, ITimeClockImportRecorder* recorder) {
   WaitScope wait("Importing timeclock data");
   if (!batch.HasChecks) throw Exception("This payroll batch doesn't have auto-created checks");
   if (batch.HasChecksWithEarnings &&
@@ -28,12 +38,20 @@ TTimeClockImportOutcome ConvertAndImport(const TTavPayrollBatchDef& batch, ITavA
   const size_t lines = SplitLines(data.FileText).size();
   if (lines == 0) throw Exception("There is no timeclock data for the chosen period");
 
-  const TTCImportResult result = connection.TCImport(batch, data);
+  if (recorder) recorder->Sending(data, static_cast<int>(lines));
+  TTCImportResult result;
+  try {
+    result = connection.TCImport(batch, data);
+  } catch (const std::exception& e) {
+    if (recorder) recorder->Failed(e.what(), MayHaveReachedTheServer(e));
+    throw;
+  }
   TTimeClockImportOutcome outcome;
   outcome.Total = static_cast<int>(lines);
   outcome.Rejected = result.RejectedRecords;
   outcome.Accepted = outcome.Total - result.RejectedRecords;
   outcome.LogFile = result.LogFile;
+  if (recorder) recorder->Answered(outcome);
   return outcome;
 }
 
@@ -59,13 +77,14 @@ void Report(ICommonLogger& logger, const TTimeClockImportOutcome& outcome) {
 }  // namespace
 
 TTimeClockImportOutcome RunTimeclockImport(ICommonLogger& logger, const TTavPayrollBatchDef& batch,
-                                           ITavAPIConnection& connection, const TTimeClockConverter& converter) {
+                                           ITavAPIConnection& connection, const TTimeClockConverter& converter,
+                                           ITimeClockImportRecorder* recorder) {
   TTimeClockImportOutcome outcome;
   LogBlock block(logger, kTitle);
   try {
     LogPayrollBatchContext(logger, batch, true);
     logger.LogEventFmt("%s started", {kTitle});
-    outcome = ConvertAndImport(batch, connection, converter);
+    outcome = ConvertAndImport(batch, connection, converter, recorder);
     Report(logger, outcome);
   } catch (...) {
     logger.PassthroughExceptionAndWarnFmt("%s failed", {kTitle});

@@ -7,6 +7,7 @@
 #include "common/base/cp1252.h"
 #include "common/base/exceptions.h"
 #include "common/base/format.h"
+#include "common/base/sha256.h"
 #include "common/base/strutils.h"
 
 namespace tai {
@@ -200,6 +201,7 @@ TAlohaBatch LoadAlohaExportFile(ICommonLogger& logger, const std::string& fileNa
     const std::string content = ReadFileToString(fileName);
     batch = ParseAlohaExport(logger, content);
     batch.FileName = fileName;
+    batch.ContentSHA256 = Sha256Hex(content);
     const std::string extension = ExtensionText(fileName);
     const std::string companyCode = Trim(batch.CompanyCode);
     if (extension != companyCode)

@@ -14,10 +14,12 @@
 
 namespace tai {
 
-// Exit status: 0 every line accepted, 3 some or all rejected, 1 an error
-// (its message on `err`), 2 a usage error. Questions (company code, second
-// import) are answered Yes only with --yes; otherwise the run stops there
-// and sends nothing. Progress goes to `err` while it works.
+// Exit status: 0 every line accepted, 3 some or all rejected, 5 the import
+// journal holds an earlier import of the files into the batch and --again
+// was not given (nothing sent), 1 an error (its message on `err`), 2 a usage
+// error. Questions (company code, second import) are answered Yes only with
+// --yes; otherwise the run stops there and sends nothing. The journal is the
+// user's. Progress goes to `err` while it works.
 int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
                      IkwSettings& settings, TRedirectionProvider redirection = OpenRedirection);
 

@@ -445,6 +445,7 @@ void TTavData::Connect(const TTavAPIConnectionParam& params) {
   }
   try {
     ChangeOver(std::move(fetched));
+    serverAddress_ = LowerCase(Trim(params.APIServerAddress)) + ":" + std::to_string(params.APIServerPort);
   } catch (...) {
     try {
       Disconnect();
@@ -455,6 +456,7 @@ void TTavData::Connect(const TTavAPIConnectionParam& params) {
 }
 
 void TTavData::Disconnect() {
+  serverAddress_.clear();
   // The session ends first; an error from ending it goes to the caller
   // once the cache is emptied.
   std::exception_ptr error;

@@ -115,6 +115,9 @@ class TTavData {
   TDataSource& DataSourceByName(const std::string& name) const;
   bool HasDataset(const std::string& name) const;
   ITavAPIConnectionPtr GetConnection() const;  // requires connected
+  // The connected server as "host:port" (the host in lower case); empty
+  // when not connected.
+  const std::string& ServerAddress() const { return serverAddress_; }
   // The current company's employees (requires HasCompany).
   std::unique_ptr<TTavEEData> CreateEEData();
 
@@ -179,6 +182,7 @@ class TTavData {
   RedirectionFactory redirection_;
   std::vector<std::pair<const void*, TCompanyChangedEvent>> subscriptions_;
   ITavAPIConnectionPtr connection_;
+  std::string serverAddress_;  // of connection_
   std::vector<std::unique_ptr<TTavDS>> datasets_;
   std::set<int32_t> fetchedClients_;
   TNullableTavCompanyDef currentCompany_;

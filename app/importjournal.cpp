@@ -1,0 +1,320 @@
+#include "app/importjournal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "app/importjournalrecord.h"
+#include "common/base/commonfunctions.h"
+#include "common/base/datetime.h"
+#include "common/base/format.h"
+#include "common/base/sha256.h"
+#include "common/base/strutils.h"
+
+namespace tai {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFolder = "tavlora-aloha-import";
+constexpr const char* kFileName = "imports.journal";
+
+// Closes the descriptor when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void CannotRead(const std::string& path, int error) {
+  throw EImportJournalError(
+      Format("The import journal \"%s\" cannot be read: %s", {path, std::string(std::strerror(error))}));
+}
+
+[[noreturn]] void CannotWrite(const std::string& path, const std::string& reason) {
+  throw EImportJournalError(Format("The import journal \"%s\" cannot be written: %s", {path, reason}));
+}
+
+std::string NewId() {
+  std::random_device random;
+  char id[17];
+  std::snprintf(id, sizeof id, "%08x%08x", static_cast<unsigned>(random()), static_cast<unsigned>(random()));
+  return id;
+}
+
+std::string NowText() { return FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()); }
+
+int ToInt(const std::string& text, bool& ok) {
+  int64_t n = 0;
+  if (!TryStrToInt64(text, n) || n < INT32_MIN || n > INT32_MAX) {
+    ok = false;
+    return 0;
+  }
+  return static_cast<int>(n);
+}
+
+// The entry a "begin" record starts; false when a field cannot be read.
+bool ReadBegin(const TJournalRecord& record, TJournalEntry& entry) {
+  bool ok = true;
+  entry.Id = record.Value("id");
+  entry.When = record.Value("when");
+  entry.Server = record.Value("server");
+  entry.ClNbr = ToInt(record.Value("clnbr"), ok);
+  entry.ClientNumber = record.Value("client");
+  entry.ClientName = record.Value("clientname");
+  entry.CoNbr = ToInt(record.Value("conbr"), ok);
+  entry.CompanyNumber = record.Value("company");
+  entry.CompanyName = record.Value("companyname");
+  entry.Batch = ToInt(record.Value("batch"), ok);
+  entry.PrNbr = ToInt(record.Value("payroll"), ok);
+  entry.Lines = ToInt(record.Value("lines"), ok);
+  for (const std::string& file : record.Values("file")) {
+    const size_t comma = file.find(',');
+    if (comma == std::string::npos) return false;
+    entry.Files.push_back({file.substr(comma + 1), file.substr(0, comma)});
+  }
+  return ok && !entry.Id.empty();
+}
+
+// Completes the entry with an "answer" or "error" record; false when a field
+// cannot be read.
+bool ReadCompletion(const TJournalRecord& record, TJournalEntry& entry) {
+  bool ok = true;
+  entry.CompletedWhen = record.Value("when");
+  if (record.Kind == "answer") {
+    entry.State = TJournalState::Answered;
+    entry.Accepted = ToInt(record.Value("accepted"), ok);
+    entry.Rejected = ToInt(record.Value("rejected"), ok);
+  } else {
+    entry.State = record.Value("received") == "no" ? TJournalState::NotSent : TJournalState::Failed;
+    entry.Error = record.Value("error");
+  }
+  return ok;
+}
+
+std::string BaseName(const std::string& name) { return fs::path(name).filename().string(); }
+
+}  // namespace
+
+TImportJournal::TImportJournal(std::string path) : path_(std::move(path)) {}
+
+std::string TImportJournal::UserJournalPath() {
+  const std::string data = SpecialFolderPath(CSIDL_LOCAL_APPDATA);
+  if (data.empty())
+    throw EImportJournalError("The import journal has no place: neither XDG_DATA_HOME nor HOME names a folder");
+  return data + PathDelim + kFolder + PathDelim + kFileName;
+}
+
+std::shared_ptr<TImportJournal> TImportJournal::OpenUserJournal() {
+  return std::make_shared<TImportJournal>(UserJournalPath());
+}
+
+TJournalContents TImportJournal::Read() const {
+  TJournalContents contents;
+  Descriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    // Nothing was ever journaled here.
+    if (errno == ENOENT || errno == ENOTDIR) return contents;
+    CannotRead(path_, errno);
+  }
+  while (::flock(fd.Get(), LOCK_SH) != 0)
+    if (errno != EINTR) CannotRead(path_, errno);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      CannotRead(path_, errno);
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+
+  std::vector<TJournalEntry>& entries = contents.Entries;
+  size_t start = 0;
+  for (int lineNumber = 1; start < text.size(); ++lineNumber) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    std::string reason;
+    const std::optional<TJournalRecord> record = DecodeJournalRecord(line, reason);
+    if (!record) {
+      contents.Damaged.push_back({lineNumber, reason});
+      continue;
+    }
+    if (record->Kind == "begin") {
+      TJournalEntry entry;
+      if (ReadBegin(*record, entry)) entries.push_back(std::move(entry));
+      else contents.Damaged.push_back({lineNumber, "a field of the entry cannot be read"});
+      continue;
+    }
+    if (record->Kind != "answer" && record->Kind != "error") continue;  // a later version's record
+    const std::string id = record->Value("id");
+    auto entry = std::find_if(entries.rbegin(), entries.rend(), [&](const TJournalEntry& e) { return e.Id == id; });
+    if (entry == entries.rend())
+      contents.Damaged.push_back({lineNumber, Format("it completes entry %s, which the journal does not hold", {id})});
+    else if (!ReadCompletion(*record, *entry))
+      contents.Damaged.push_back({lineNumber, "a field of the answer cannot be read"});
+  }
+  return contents;
+}
+
+TJournalContents TImportJournal::List(const TJournalFilter& filter) const {
+  TJournalContents contents = Read();
+  std::string contentHash;
+  if (!filter.File.empty()) {
+    try {
+      contentHash = FileSHA256(filter.File);
+    } catch (const EFileError&) {
+      // Not a file here: matched by name alone.
+    }
+  }
+  const bool byBaseName = !filter.File.empty() && BaseName(filter.File) == filter.File;
+  std::erase_if(contents.Entries, [&](const TJournalEntry& entry) {
+    if (filter.Batch != 0 && entry.Batch != filter.Batch) return true;
+    if (filter.File.empty()) return false;
+    for (const TJournalFile& file : entry.Files)
+      if (file.Name == filter.File || (byBaseName && BaseName(file.Name) == filter.File) ||
+          (!contentHash.empty() && file.SHA256 == contentHash))
+        return false;
+    return true;
+  });
+  return contents;
+}
+
+std::vector<TJournalEntry> TImportJournal::EarlierImports(const std::string& server, const TTavPayrollBatchDef& batch,
+                                                          const std::vector<TJournalFile>& files,
+                                                          std::vector<TJournalDamage>* damaged) const {
+  std::vector<TJournalEntry> earlier;
+  TJournalContents contents = Read();
+  if (damaged) *damaged = contents.Damaged;
+  for (TJournalEntry& entry : contents.Entries) {
+    if (!entry.MayHaveBeenReceived() || entry.Batch != batch.PrBatchNbr || entry.ClNbr != batch.ClNbr ||
+        !SameText(entry.Server, server))
+      continue;
+    const bool holdsOne = std::any_of(entry.Files.begin(), entry.Files.end(), [&](const TJournalFile& sent) {
+      return std::any_of(files.begin(), files.end(), [&](const TJournalFile& f) { return f.SHA256 == sent.SHA256; });
+    });
+    if (holdsOne) earlier.push_back(std::move(entry));
+  }
+  return earlier;
+}
+
+TJournalEntry TImportJournal::Begin(const std::string& server, const TTavPayrollBatchDef& batch,
+                                    const std::vector<TJournalFile>& files, int lines) {
+  TJournalEntry entry;
+  entry.Id = NewId();
+  entry.When = NowText();
+  entry.Server = server;
+  entry.ClNbr = batch.ClNbr;
+  entry.ClientNumber = batch.CustomClNbr;
+  entry.ClientName = batch.ClName;
+  entry.CoNbr = batch.CoNbr;
+  entry.CompanyNumber = batch.CustomCoNbr;
+  entry.CompanyName = batch.CoName;
+  entry.Batch = batch.PrBatchNbr;
+  entry.PrNbr = batch.PrNbr;
+  entry.Files = files;
+  entry.Lines = lines;
+
+  TJournalRecord record{"begin", {}};
+  record.Add("id", entry.Id);
+  record.Add("when", entry.When);
+  record.Add("server", entry.Server);
+  record.Add("clnbr", std::to_string(entry.ClNbr));
+  record.Add("client", entry.ClientNumber);
+  record.Add("clientname", entry.ClientName);
+  record.Add("conbr", std::to_string(entry.CoNbr));
+  record.Add("company", entry.CompanyNumber);
+  record.Add("companyname", entry.CompanyName);
+  record.Add("batch", std::to_string(entry.Batch));
+  record.Add("payroll", std::to_string(entry.PrNbr));
+  record.Add("lines", std::to_string(entry.Lines));
+  for (const TJournalFile& file : files) record.Add("file", file.SHA256 + "," + file.Name);
+  Append(EncodeJournalRecord(record));
+  return entry;
+}
+
+void TImportJournal::Complete(const TJournalEntry& entry, int accepted, int rejected) {
+  TJournalRecord record{"answer", {}};
+  record.Add("id", entry.Id);
+  record.Add("when", NowText());
+  record.Add("accepted", std::to_string(accepted));
+  record.Add("rejected", std::to_string(rejected));
+  Append(EncodeJournalRecord(record));
+}
+
+void TImportJournal::Fail(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived) {
+  TJournalRecord record{"error", {}};
+  record.Add("id", entry.Id);
+  record.Add("when", NowText());
+  record.Add("received", mayHaveBeenReceived ? "maybe" : "no");
+  record.Add("error", error);
+  Append(EncodeJournalRecord(record));
+}
+
+void TImportJournal::Append(const std::string& record) {
+  const fs::path file(path_);
+  const fs::path folder = file.parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec) CannotWrite(path_, ec.message());
+    fs::permissions(folder, fs::perms::owner_all, ec);
+  }
+  const bool existed = fs::exists(file, ec);
+  Descriptor fd(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  if (fd.Get() < 0) CannotWrite(path_, std::strerror(errno));
+  while (::flock(fd.Get(), LOCK_EX) != 0)
+    if (errno != EINTR) CannotWrite(path_, std::strerror(errno));
+  if (::fchmod(fd.Get(), 0600) != 0) CannotWrite(path_, std::strerror(errno));
+
+  // A line torn by a crash keeps its own line: the record starts on a new one.
+  std::string text = record + "\n";
+  struct stat status {};
+  if (::fstat(fd.Get(), &status) != 0) CannotWrite(path_, std::strerror(errno));
+  char last = '\n';
+  if (status.st_size > 0 && ::pread(fd.Get(), &last, 1, status.st_size - 1) != 1)
+    CannotWrite(path_, std::strerror(errno));
+  if (last != '\n') text.insert(text.begin(), '\n');
+
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd.Get(), text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      CannotWrite(path_, std::strerror(errno));
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::fsync(fd.Get()) != 0) CannotWrite(path_, std::strerror(errno));
+  if (!existed && !folder.empty()) {
+    // The new file's name is on disk too.
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
+  }
+}
+
+std::string FileSHA256(const std::string& fileName) { return Sha256Hex(ReadFileToString(fileName)); }
+
+}  // namespace tai

@@ -1,0 +1,195 @@
+// The import command and the import journal against the demo payroll
+// server: every import recorded before it is sent and completed after the
+// answer, a lost answer, the refusal of a second import and --again, and a
+// journal that cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+#include "app/commands/demosetupcommand.h"
+#include "app/commands/importcommand.h"
+#include "app/importjournal.h"
+#include "common/base/kwsettingsqt.h"
+#include "common/base/sha256.h"
+#include "common/base/commonfunctions.h"
+#include "common/base/strutils.h"
+#include "tests/common/base/tempfolder.h"
+#include "tests/common/demoserver.h"
+
+namespace tai {
+namespace {
+
+std::string Sample(const std::string& name) { return std::string(TAI_SOURCE_DIR) + "/samples/" + name; }
+
+// The sample's week into batch 2 of company 101 (HERON), with the demo
+// company's stored settings and mappings; the journal in a folder of the
+// test's own.
+class ImportCommandJournalTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new test::DemoServer();
+    SetUserSettingsDirectory(server->Dir + "/config");
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override { SetUpServer(*server); }
+  void SetUpServer(test::DemoServer& demo) {
+    settings = NewUserSettings("Quenvale", "tavlora-aloha-import-journal-test");
+    redirection = demo.Redirection();
+    std::istringstream in("demo\n");
+    std::ostringstream setupOut, setupErr;
+    ASSERT_EQ(RunDemoSetupCommand({"--server", "127.0.0.1:" + std::to_string(demo.Port), "--user", "demo",
+                                   "--password-stdin", "--client", "HERON", "--company", "101", Sample("extpay.101")},
+                                  in, setupOut, setupErr, *settings, redirection),
+              0)
+        << setupErr.str();
+    demo.Reset();
+  }
+  int Import(std::vector<std::string> args) {
+    std::ostringstream o, e;
+    std::istringstream in("demo\n");
+    args.insert(args.begin(), {"--client", "HERON", "--company", "101", "--batch", "2", "--password-stdin"});
+    const int status = RunImportCommand(args, in, o, e, *settings, redirection);
+    out = o.str();
+    err = e.str();
+    return status;
+  }
+  TJournalContents Journal() const { return TImportJournal(TImportJournal::UserJournalPath()).Read(); }
+  static std::string Week() { return Sha256Hex(ReadFileToString(Sample("extpay.101"))); }
+  static int ImportsReceived(const test::DemoServer& demo) { return demo.Imports()->Count(); }
+
+  static test::DemoServer* server;
+  test::TempFolder home;
+  test::ScopedEnv dataHome{"XDG_DATA_HOME", home / "data"};
+  IkwSettingsPtr settings;
+  TRedirectionProvider redirection;
+  std::string out, err;
+};
+
+test::DemoServer* ImportCommandJournalTest::server = nullptr;
+
+TEST_F(ImportCommandJournalTest, TheEntryIsWrittenBeforeTheImportIsSentAndCompletedAfterTheAnswer) {
+  // The server takes its time over the import: meanwhile the entry is on
+  // disk and reads "may have been received".
+  server->SetDelay("tav.sb.TCImport", 2);
+  std::atomic<bool> finished{false};
+  bool runningThen = false;
+  TJournalContents during;
+  std::thread watcher([&] {
+    for (int i = 0; i < 400 && during.Entries.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      try {
+        during = Journal();
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+    runningThen = !finished;
+    server->SetDelay("tav.sb.TCImport", 0);
+  });
+  const int status = Import({"--yes", Sample("extpay.101")});
+  finished = true;
+  watcher.join();
+  ASSERT_EQ(status, 0) << err;
+  EXPECT_TRUE(runningThen) << "the import ended before its entry was seen";
+  ASSERT_EQ(during.Entries.size(), 1u);
+  EXPECT_EQ(during.Entries[0].State, TJournalState::NoAnswer);
+  EXPECT_EQ(during.Entries[0].Lines, 47);
+
+  const TJournalContents after = Journal();
+  EXPECT_TRUE(after.Damaged.empty());
+  ASSERT_EQ(after.Entries.size(), 1u);
+  const TJournalEntry& entry = after.Entries[0];
+  EXPECT_EQ(entry.Id, during.Entries[0].Id);
+  EXPECT_EQ(entry.State, TJournalState::Answered);
+  EXPECT_EQ(entry.Accepted, 47);
+  EXPECT_EQ(entry.Rejected, 0);
+  EXPECT_EQ(entry.Server, "127.0.0.1:" + std::to_string(server->Port));
+  EXPECT_EQ(entry.ClientNumber, "HERON");
+  EXPECT_EQ(entry.CompanyNumber, "101");
+  EXPECT_EQ(entry.Batch, 2);
+  ASSERT_EQ(entry.Files.size(), 1u);
+  EXPECT_EQ(entry.Files[0].Name, Sample("extpay.101"));
+  EXPECT_EQ(entry.Files[0].SHA256, Week());
+  EXPECT_EQ(ImportsReceived(*server), 1);
+}
+
+TEST_F(ImportCommandJournalTest, ASecondImportOfTheSameContentIsSentOnlyWithAgain) {
+  ASSERT_EQ(Import({"--yes", Sample("extpay.101")}), 0) << err;
+  const TJournalEntry first = Journal().Entries.at(0);
+  const std::string question = "extpay.101 was imported into batch 2 on " + first.When.substr(0, 10) + " at " +
+                               first.When.substr(11, 5) + ": 47 check lines accepted. Import it again?";
+
+  // Under another name, and with --yes, which answers the other questions.
+  const std::string copy = home.Write("week/renamed.101", ReadFileToString(Sample("extpay.101")));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {Sample("extpay.101")}, {copy}, {"--yes", Sample("extpay.101")}}) {
+    EXPECT_EQ(Import(args), 5) << args.back();
+    EXPECT_NE(err.find(question + " [No: answer with --again to import again]\nStopped: nothing was sent.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(out, "");
+  }
+  EXPECT_EQ(ImportsReceived(*server), 1);
+  EXPECT_EQ(Journal().Entries.size(), 1u);
+
+  // --again answers the journal's question, not the question before a
+  // second import into a batch with earnings (it has some now).
+  EXPECT_EQ(Import({"--again", copy}), 1);
+  EXPECT_NE(err.find("This payroll batch already has checks with earnings."), std::string::npos) << err;
+  EXPECT_EQ(ImportsReceived(*server), 1);
+  EXPECT_EQ(Import({"--again", "--yes", copy}), 0) << err;
+  EXPECT_EQ(ImportsReceived(*server), 2);
+  const TJournalContents journal = Journal();
+  ASSERT_EQ(journal.Entries.size(), 2u);
+  EXPECT_EQ(journal.Entries[1].Files.at(0).Name, copy);
+  EXPECT_EQ(journal.Entries[1].State, TJournalState::Answered);
+}
+
+TEST_F(ImportCommandJournalTest, AnImportWhoseAnswerWasLostMayHaveBeenReceivedAndIsNotSentAgain) {
+  // The server carries out the import, then the connection drops.
+  test::DemoServer dropping({"--drop", "tav.sb.TCImport"});
+  SetUpServer(dropping);
+  EXPECT_EQ(Import({Sample("extpay.101")}), 1);
+  EXPECT_NE(err.find("may have received the import"), std::string::npos) << err;
+  EXPECT_EQ(ImportsReceived(dropping), 1);
+  TJournalContents journal = Journal();
+  ASSERT_EQ(journal.Entries.size(), 1u);
+  EXPECT_EQ(journal.Entries[0].State, TJournalState::Failed);
+  EXPECT_TRUE(journal.Entries[0].MayHaveBeenReceived());
+  EXPECT_NE(journal.Entries[0].Error.find("may have received the import"), std::string::npos);
+
+  EXPECT_EQ(Import({Sample("extpay.101")}), 5);
+  EXPECT_NE(err.find("extpay.101 was sent to batch 2 on "), std::string::npos) << err;
+  EXPECT_NE(err.find("and the server may have received it. Import it again?"), std::string::npos) << err;
+  EXPECT_EQ(ImportsReceived(dropping), 1);
+}
+
+TEST_F(ImportCommandJournalTest, AJournalThatCannotBeWrittenOrReadStopsTheImportBeforeAnythingIsSent) {
+  {
+    // The data folder is a file: the entry cannot be written.
+    test::ScopedEnv blocked("XDG_DATA_HOME", home.Write("not-a-folder", "x"));
+    EXPECT_EQ(Import({"--yes", Sample("extpay.101")}), 1);
+    EXPECT_NE(err.find("error: The import journal \"" + home / "not-a-folder/tavlora-aloha-import/imports.journal" +
+                       "\" cannot be written: Not a directory. Nothing was sent."),
+              std::string::npos)
+        << err;
+  }
+  {
+    // The journal is a folder: it cannot be read.
+    std::filesystem::create_directories(home / "data/tavlora-aloha-import/imports.journal");
+    EXPECT_EQ(Import({"--yes", Sample("extpay.101")}), 1);
+    EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+  }
+  EXPECT_EQ(ImportsReceived(*server), 0);
+  for (const std::string& method : server->CalledMethods()) EXPECT_NE(method, "tav.sb.TCImport");
+}
+
+}  // namespace
+}  // namespace tai
