@@ -155,6 +155,10 @@ class TImportAllRun {
   void ImportLine(TRunLine& line);
   // A new login after the connection was lost; false when it failed.
   bool Reconnect(size_t next);
+  // Lines from `next` on that were to be imported are not run, for the reason.
+  void NotRun(size_t next, const std::string& reason);
+  // Ends the session; a failure is only logged.
+  void Disconnect();
   int Finish();
 
   const Arguments& a_;
@@ -263,12 +267,34 @@ void TImportAllRun::ImportLines() {
       const bool more = std::any_of(lines_.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines_.end(),
                                     [](const TRunLine& l) { return !l.Stopped; });
       if (more && !Reconnect(i + 1)) return;
-    } catch (const EImportJournalError&) {
-      throw;
+    } catch (const EImportJournalError& e) {
+      // Nothing is sent unjournaled: this line was not, and neither are the rest.
+      line.Row.Result = TImportAllResult::Failed;
+      line.Row.Reason = OneLine(e.what());
+      NotRun(i + 1, "the import journal cannot be used: " + OneLine(e.what()));
+      return;
     } catch (const std::exception& e) {
       line.Row.Result = TImportAllResult::Failed;
       line.Row.Reason = OneLine(e.what());
     }
+  }
+}
+
+void TImportAllRun::NotRun(size_t next, const std::string& reason) {
+  err_ << reason << "\n";
+  for (size_t i = next; i < lines_.size(); ++i)
+    if (!lines_[i].Stopped) {
+      lines_[i].Row.Result = TImportAllResult::NotRun;
+      lines_[i].Row.Reason = reason;
+    }
+}
+
+void TImportAllRun::Disconnect() {
+  if (!data_) return;
+  try {
+    data_->Disconnect();
+  } catch (const std::exception& e) {
+    keeper_.Logger().LogWarning("Ending the session failed: " + OneLine(e.what()));
   }
 }
 
@@ -278,14 +304,7 @@ bool TImportAllRun::Reconnect(size_t next) {
     data_->Connect(params_);
     return true;
   } catch (const std::exception& e) {
-    const std::string reason =
-        "the connection to the payroll server could not be re-established: " + OneLine(e.what());
-    err_ << reason << "\n";
-    for (size_t i = next; i < lines_.size(); ++i)
-      if (!lines_[i].Stopped) {
-        lines_[i].Row.Result = TImportAllResult::NotRun;
-        lines_[i].Row.Reason = reason;
-      }
+    NotRun(next, "the connection to the payroll server could not be re-established: " + OneLine(e.what()));
     return false;
   }
 }
@@ -334,12 +353,12 @@ int TImportAllRun::Run() {
       for (const TManifestProblem& problem : problems) err_ << a_.manifest << " " << ManifestProblemText(problem) << "\n";
       err_ << "The manifest has " << problems.size() << (problems.size() == 1 ? " problem" : " problems")
            << ": nothing was sent.\n";
-      if (data_) data_->Disconnect();
+      Disconnect();
       return 2;
     }
     CheckLines();
     if (!a_.preview) ImportLines();
-    if (data_) data_->Disconnect();
+    Disconnect();
   } catch (const std::exception& e) {
     err_ << "error: " << OneLine(e.what()) << "\n";
     return 1;

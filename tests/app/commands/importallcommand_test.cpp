@@ -242,6 +242,15 @@ TEST_F(ImportAllCommandTest, PreviewChecksEveryLineAndSendsNothing) {
   EXPECT_EQ(server->Imports()->Count(), 0);
 }
 
+TEST_F(ImportAllCommandTest, AJournalThatCannotBeWrittenStopsTheRunAndNothingIsSent) {
+  // The data folder is a file: the journal's folder cannot be made.
+  WriteFile(dir + "/data", "not a folder");
+  EXPECT_EQ(ImportAll({Manifest("HERON,101,2,extpay.101\nKOA01,401,1,extpay.401\n")}), 3) << err.str();
+  EXPECT_EQ(CountOf(server->CalledMethods(), "tav.sb.TCImport"), 0);
+  EXPECT_NE(out.str().find("failed: "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("not run: the import journal cannot be used: "), std::string::npos) << out.str();
+}
+
 // The payroll server carries out every import and then drops the connection
 // before it answers.
 TEST_F(ImportAllCommandTest, AnImportWhoseAnswerIsLostFailsAndTheRunGoesOnWithANewLogin) {
