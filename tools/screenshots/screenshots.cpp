@@ -164,6 +164,8 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir work;
   SetUserSettingsDirectory(work.filePath("config").toStdString());
+  // The import journal too: each run imports into a fresh demo server.
+  qputenv("XDG_DATA_HOME", work.filePath("data").toLocal8Bit());
   const std::string red = work.filePath("screens.red").toStdString();
   std::ofstream(red) << "[Directories]\nLogArchives=%ThisDir%/archives\nQueries=" << kSourceDir << "/queries\n"
                      << "[Filenames]\nLog=%ThisDir%/user.log\nSevenZipDll=/usr/bin/7zz\nCertificate=\n"

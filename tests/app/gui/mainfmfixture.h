@@ -40,6 +40,7 @@
 #include "common/gui/tavloradsfrm.h"
 #include "common/gui/tavloraprprbatchfrm.h"
 #include "tests/app/gui/bindersteps.h"
+#include "tests/common/base/tempfolder.h"
 #include "tests/common/demoserver.h"
 
 namespace tai {
@@ -198,6 +199,8 @@ class MainFmFixture : public test::GuiFixture {
   }
 
   test::DemoServer server;
+  // The import journal in the test's own folder, empty at the start.
+  test::ScopedEnv dataHome{"XDG_DATA_HOME", dir / "data"};
 };
 
 }  // namespace test
