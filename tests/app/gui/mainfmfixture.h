@@ -77,6 +77,9 @@ class MainFmFixture : public test::GuiFixture {
       edit->selectAll();
       QTest::keyClicks(edit, QString::fromStdString(text));
     }
+    // The window tests have no secret store: the obfuscated form keeps the
+    // password for the next window, as the setting allows.
+    NewApplicationSettings()->SetAsString("TavloraConnection\\AllowObfuscatedPassword", "1");
     QTest::mouseClick(Find<QCheckBox>(&window, "cbSavePassword"), Qt::LeftButton);
   }
   std::string Address() const { return "127.0.0.1:" + std::to_string(server.Port); }

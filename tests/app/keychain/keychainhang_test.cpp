@@ -1,0 +1,97 @@
+// A secret store that never answers: the name of the Secret Service owned on
+// the test's bus (keychain_main.cpp, --no-secret-store) by an object whose
+// thread never takes its calls. The store's calls end at their timeout and
+// the event loop keeps running meanwhile; the store is then taken as
+// missing, and a job still running holds up the store's end by two seconds
+// at most.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include "common/logging/commonloggerkeeper.h"
+#include "common/logging/logwriters.h"
+#include "common/tavapi/keychainsecretstore.h"
+#include "tests/app/keychain/keychainmode.h"
+
+namespace tai {
+namespace {
+
+// Owns org.freedesktop.secrets and leaves every call to it unanswered until
+// it goes.
+class HangingSecretService {
+ public:
+  HangingSecretService()
+      : connection_(QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                                                  QStringLiteral("tai-hanging-secret-service"))) {
+    thread_.reset(QThread::create([this] { release_.acquire(); }));
+    service_.moveToThread(thread_.get());
+    thread_->start();
+    Registered = connection_.registerService(QStringLiteral("org.freedesktop.secrets")) &&
+                 connection_.registerObject(QStringLiteral("/org/freedesktop/secrets"), &service_,
+                                            QDBusConnection::ExportAllContents);
+  }
+  ~HangingSecretService() {
+    connection_.unregisterObject(QStringLiteral("/org/freedesktop/secrets"));
+    connection_.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("tai-hanging-secret-service"));
+    release_.release();
+    thread_->wait();
+  }
+  bool Registered = false;
+
+ private:
+  QDBusConnection connection_;
+  QSemaphore release_;
+  std::unique_ptr<QThread> thread_;
+  QObject service_;
+};
+
+class HangingSecretStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TAI_NEED_KEYCHAIN_MODE(false); }
+  std::string Logs() const {
+    std::string all;
+    for (const auto& line : devLog) all += line;
+    return all;
+  }
+  TCommonLoggerKeeper keeper;
+  std::vector<std::string> devLog;
+  ScopedEventSink dev{keeper.StatefulLogger(),
+                      std::make_shared<TPlainTextDevLogWriter>(std::make_shared<TStringsLogOutput>(devLog))};
+};
+
+TEST_F(HangingSecretStoreTest, AStoreThatDoesNotAnswerIsNoStoreAfterTheTimeoutAndHoldsNothingUp) {
+  HangingSecretService hanging;
+  ASSERT_TRUE(hanging.Registered);
+  int ticks = 0;  // the event loop's, while the store is asked
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+  ticker.start(20);
+
+  QElapsedTimer took;
+  took.start();
+  {
+    TKeychainSecretStore store(keeper.LoggerPtr(), std::chrono::milliseconds(1000));
+    EXPECT_FALSE(store.Available());
+    EXPECT_GE(took.elapsed(), 900);
+    EXPECT_LT(took.elapsed(), 4000);
+    EXPECT_GT(ticks, 10);
+    const qint64 asked = took.elapsed();
+    EXPECT_EQ(store.Write("clerk@payroll.example.com:9944", "Sw0rdfish!"), TSecretAnswer::NoStore);
+    EXPECT_EQ(store.Read("clerk@payroll.example.com:9944").Answer, TSecretAnswer::NoStore);
+    EXPECT_LT(took.elapsed() - asked, 200);  // not asked again
+  }  // the job still running holds the end up by two seconds at most
+  EXPECT_LT(took.elapsed(), 1000 + 2000 + 1500);
+  EXPECT_NE(Logs().find("The desktop's secret store could not read the saved password: no answer within 1 seconds"),
+            std::string::npos)
+      << Logs();
+  EXPECT_EQ(Logs().find("Sw0rdfish"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tai
