@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <clocale>
+#include <string>
 
 #include "common/base/format.h"
 
@@ -53,10 +54,11 @@ TKeychainSecretStore::TOutcome TKeychainSecretStore::Run(QKeychain::Job* job) {
     static int argc = 1;
     static char name[] = "tavlora-aloha-import";
     static char* argv[] = {name, nullptr};
+    // Qt takes the C library's locale from the environment; the command
+    // keeps the one it had (numbers with a decimal point among others).
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
     application_ = std::make_unique<QCoreApplication>(argc, argv);
-    // Qt takes the C library's number notation from the environment; the
-    // program's numbers keep the decimal point.
-    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_ALL, locale.c_str());
   }
   TOutcome outcome;
   job->setAutoDelete(false);

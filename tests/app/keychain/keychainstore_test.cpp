@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "app/commands/commandsupport.h"
 #include "app/commands/demosetupcommand.h"
 #include "app/commands/importcommand.h"
+#include "common/base/childprocess.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/logging/commonloggerkeeper.h"
 #include "common/logging/logwriters.h"
@@ -150,6 +153,37 @@ TEST_F(SecretStoreTest, AHeadlessImportReadsTheStoredPassword) {
             0)
       << err.str();
   EXPECT_NE(out.str().find("Accepted 47, rejected 0 of 47 lines."), std::string::npos) << out.str() << err.str();
+}
+
+// The program itself, as a script or a terminal runs it (without a
+// terminal here): demo-setup keeps the password in the store, and import
+// finds it there with nothing on its standard input.
+TEST_F(SecretStoreTest, TheProgramsImportFindsThePasswordItsDemoSetupKeptInTheStore) {
+  test::DemoServer server;
+  const std::string work = folder / "work";
+  std::filesystem::create_directories(work);
+  std::filesystem::copy_file(server.WriteRedirection(), work + "/tavlora-aloha-import.red");
+  const std::string sample = std::string(TAI_SOURCE_DIR) + "/samples/extpay.101";
+  const std::string address = "127.0.0.1:" + std::to_string(server.Port);
+  const TProcessResult setup =
+      RunProcess("setsid", {"-w", TAI_PROGRAM, "demo-setup", "--server", address, "--user", "demo", "--password-stdin",
+                            "--client", "HERON", "--company", "101", sample},
+                 "demo\n", work);
+  ASSERT_EQ(setup.ExitCode, 0) << setup.Output;
+  EXPECT_EQ(PrivateSecretService::Lookup("demo@" + address), "demo");
+  const std::string settingsFile = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Quenvale/tavlora-aloha-import.conf";
+  ASSERT_TRUE(std::filesystem::exists(settingsFile));
+  std::ifstream in(settingsFile, std::ios::binary);
+  const std::string settingsText((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(settingsText.find("PasswordHex"), std::string::npos) << settingsText;
+  EXPECT_NE(settingsText.find("SavePassword="), std::string::npos) << settingsText;
+  server.Reset();
+
+  const TProcessResult import = RunProcess(
+      "setsid", {"-w", TAI_PROGRAM, "import", "--client", "HERON", "--company", "101", "--batch", "2", sample}, "",
+      work);
+  EXPECT_EQ(import.ExitCode, 0) << import.Output;
+  EXPECT_NE(import.Output.find("Accepted 47, rejected 0 of 47 lines."), std::string::npos) << import.Output;
 }
 
 // No secret store on the session bus: nothing is kept, nothing readable
