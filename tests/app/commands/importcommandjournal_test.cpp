@@ -10,9 +10,11 @@
 #include <sstream>
 #include <thread>
 
+#include "app/commands/commandsupport.h"
 #include "app/commands/demosetupcommand.h"
 #include "app/commands/importcommand.h"
 #include "app/importjournal.h"
+#include "common/base/childprocess.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/sha256.h"
 #include "common/base/commonfunctions.h"
@@ -33,8 +35,11 @@ class ImportCommandJournalTest : public ::testing::Test {
   static void SetUpTestSuite() {
     server = new test::DemoServer();
     SetUserSettingsDirectory(server->Dir + "/config");
+    // The demo setup keeps the password where the import finds it.
+    SetCommandSecretStore(std::make_shared<TMemorySecretStore>());
   }
   static void TearDownTestSuite() {
+    SetCommandSecretStore(nullptr);
     delete server;
     server = nullptr;
   }
@@ -169,6 +174,56 @@ TEST_F(ImportCommandJournalTest, AnImportWhoseAnswerWasLostMayHaveBeenReceivedAn
   EXPECT_NE(err.find("extpay.101 was sent to batch 2 on "), std::string::npos) << err;
   EXPECT_NE(err.find("and the server may have received it. Import it again?"), std::string::npos) << err;
   EXPECT_EQ(ImportsReceived(dropping), 1);
+}
+
+// The real program, killed while the server works on its import: the entry
+// it wrote before sending stays, reads "may have been received", and the next
+// import of the file is refused.
+TEST_F(ImportCommandJournalTest, AProgramKilledWhileTheServerImportsLeavesAnEntryThatRefusesTheNextImport) {
+  const std::string work = home / "work";
+  std::filesystem::create_directories(work);
+  std::ofstream(work + "/tavlora-aloha-import.red")
+      << "[Directories]\nQueries=" << test::DemoServer::QueriesDir() << "\n[Filenames]\nLog=" << work
+      << "/user.log\nCertificate=\nTrustedRoots=" << server->CaFile << "\n";
+  // The program's own settings and journal in the test's folder, no secret store.
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home / "config", "XDG_DATA_HOME=" + home / "data",
+                                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-bus"};
+  auto program = [&](const std::string& script) {
+    std::vector<std::string> args = env;
+    args.insert(args.end(), {"sh", "-c", script, "sh", TAI_PROGRAM, Sample("extpay.101"),
+                             "127.0.0.1:" + std::to_string(server->Port), home / "data/tavlora-aloha-import/imports.journal"});
+    return RunProcess("env", args, "", work);
+  };
+  const TProcessResult setup = program(
+      "echo demo | \"$1\" demo-setup --server \"$3\" --user demo --password-stdin --client HERON --company 101 \"$2\"");
+  ASSERT_EQ(setup.ExitCode, 0) << setup.Output;
+
+  server->SetDelay("tav.sb.TCImport", 30);
+  const TProcessResult killed = program(
+      "echo demo | \"$1\" import --password-stdin --yes --client HERON --company 101 --batch 2 \"$2\" >/dev/null 2>&1 &\n"
+      "pid=$!\n"
+      "for i in $(seq 1 400); do grep -q '^TAIJ1 begin ' \"$4\" 2>/dev/null && break; sleep 0.05; done\n"
+      "kill -KILL $pid; wait $pid; echo \"status $?\"\n");
+  server->SetDelay("tav.sb.TCImport", 0);
+  EXPECT_NE(killed.Output.find("status 137"), std::string::npos) << killed.Output;  // killed, not ended by itself
+  const TJournalContents journal = Journal();
+  EXPECT_TRUE(journal.Damaged.empty());
+  ASSERT_EQ(journal.Entries.size(), 1u);
+  EXPECT_EQ(journal.Entries[0].State, TJournalState::NoAnswer);
+  EXPECT_EQ(journal.Entries[0].Files.at(0).SHA256, Week());
+
+  const TProcessResult again =
+      program("echo demo | \"$1\" import --password-stdin --yes --client HERON --company 101 --batch 2 \"$2\"");
+  EXPECT_EQ(again.ExitCode, 5) << again.Output;
+  EXPECT_NE(again.Output.find("extpay.101 was sent to batch 2 on " + journal.Entries[0].When.substr(0, 10) + " at " +
+                              journal.Entries[0].When.substr(11, 5) +
+                              ": no answer was recorded, so the server may have received it. Import it again?"),
+            std::string::npos)
+      << again.Output;
+  const TProcessResult listed = program("\"$1\" journal --batch 2");
+  EXPECT_EQ(listed.ExitCode, 0);
+  EXPECT_NE(listed.Output.find("batch 2  client HERON company 101 (Heron Grill)"), std::string::npos) << listed.Output;
+  EXPECT_NE(listed.Output.find("may have been received"), std::string::npos) << listed.Output;
 }
 
 TEST_F(ImportCommandJournalTest, AJournalThatCannotBeWrittenOrReadStopsTheImportBeforeAnythingIsSent) {
