@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <memory>
 
 #include "common/logging/commonloggerkeeper.h"
 #include "common/logging/logwriters.h"
@@ -66,8 +67,8 @@ class HangingSecretStoreTest : public ::testing::Test {
 };
 
 TEST_F(HangingSecretStoreTest, AStoreThatDoesNotAnswerIsNoStoreAfterTheTimeoutAndHoldsNothingUp) {
-  HangingSecretService hanging;
-  ASSERT_TRUE(hanging.Registered);
+  auto hanging = std::make_unique<HangingSecretService>();
+  ASSERT_TRUE(hanging->Registered);
   int ticks = 0;  // the event loop's, while the store is asked
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -91,6 +92,11 @@ TEST_F(HangingSecretStoreTest, AStoreThatDoesNotAnswerIsNoStoreAfterTheTimeoutAn
             std::string::npos)
       << Logs();
   EXPECT_EQ(Logs().find("Sw0rdfish"), std::string::npos);
+
+  // Once the service is gone the bus answers the job left running, which
+  // then ends and deletes itself.
+  hanging.reset();
+  QTest::qWait(1000);
 }
 
 }  // namespace
