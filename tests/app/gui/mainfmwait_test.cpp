@@ -9,6 +9,7 @@
 
 #include "common/gui/largewaitindicator.h"
 #include "common/gui/windowtransferrunner.h"
+#include "app/importjournal.h"
 #include "tests/app/gui/mainfmfixture.h"
 
 namespace tai {
@@ -176,6 +177,10 @@ TEST_F(MainFmWaitTest, AnImportCancelledBeforeItsRequestWentOutSendsNothing) {
   server.SetDelay("tav.sb.openClient", 0);
   EXPECT_EQ(server.Imports()->Count(), 0);
   for (const std::string& method : server.CalledMethods()) EXPECT_NE(method, "tav.sb.TCImport");
+  // The import journal knows that it never reached the server: it holds
+  // nothing against importing the files again.
+  for (const TJournalEntry& entry : TImportJournal(TImportJournal::UserJournalPath()).Read().Entries)
+    EXPECT_FALSE(entry.MayHaveBeenReceived());
 }
 
 }  // namespace
