@@ -10,6 +10,7 @@
 #include "app/aloha/alohaparser.h"
 #include "app/companysettings.h"
 #include "app/importjournal.h"
+#include "app/importjournalguard.h"
 #include "common/base/kwsettings.h"
 #include "common/base/waitindicator.h"
 #include "common/logging/logger.h"
@@ -32,25 +33,10 @@ TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
                                         const TAlohaImportOptions& options, const TMappingPages& pages,
                                         IProgressIndicator* progress = nullptr);
 
-// How the journal's question about files imported into the batch before is
-// answered.
-enum class TRepeatImport {
-  Ask,     // GetDialogs().Confirm(question, No by default); No: the silent abort
-  Refuse,  // raises EImportRefusedByJournal (headless without --again)
-  Again,   // imports again; the log says so
-};
-
 // The journal an import is recorded in, and the answer to its question.
 struct TImportJournalUse {
   std::shared_ptr<TImportJournal> Journal;  // null: the user's journal
   TRepeatImport Repeat = TRepeatImport::Ask;
-};
-
-// The journal refused the import (TRepeatImport::Refuse): nothing was sent.
-// A silent abort for the window; the message is the journal's question.
-class EImportRefusedByJournal : public EAbort {
- public:
-  explicit EImportRefusedByJournal(std::string question) : EAbort(std::move(question)) {}
 };
 
 // The loaded files as the journal records them (name and content hash).
