@@ -1,5 +1,6 @@
 #include "common/binder/automap.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -40,6 +41,17 @@ std::string Counted(int count, const char* one, const char* many) {
 
 }  // namespace
 
+void KeepOneSuggestionPerRightRow(std::vector<TSuggestedMatch>& suggestions) {
+  std::map<std::string, std::vector<double>> scores;  // by right key, strongest first
+  for (const TSuggestedMatch& match : suggestions) scores[KeyText(match.RightKey)].push_back(match.Score);
+  for (auto& [key, list] : scores) std::sort(list.rbegin(), list.rend());
+  std::erase_if(suggestions, [&](const TSuggestedMatch& match) {
+    const std::vector<double>& list = scores[KeyText(match.RightKey)];
+    if (list.size() == 1) return false;
+    return match.Score != list[0] || list[0] - list[1] < kClearLeadForOneRow - 1e-9;
+  });
+}
+
 TAutoMapOutcome AutoMap(ICommonLogger& logger, IBinder& binder, IAutoMapper& mapper) {
   LogBlock block(logger, "User clicked \"Auto-map\"");
   WaitScope wait("Matching codes...");
@@ -50,11 +62,7 @@ TAutoMapOutcome AutoMap(ICommonLogger& logger, IBinder& binder, IAutoMapper& map
   const int unmatched = UnmatchedRows(left);
   std::vector<TSuggestedMatch> suggestions = mapper.SuggestMatches(left, desc, right);
 
-  if (desc.Right.Unique) {  // a right row two left rows want is for the operator to give
-    std::map<std::string, int> wanted;
-    for (const TSuggestedMatch& match : suggestions) ++wanted[KeyText(match.RightKey)];
-    std::erase_if(suggestions, [&](const TSuggestedMatch& match) { return wanted[KeyText(match.RightKey)] > 1; });
-  }
+  if (desc.Right.Unique) KeepOneSuggestionPerRightRow(suggestions);
   std::vector<std::string> lines;
   for (const TSuggestedMatch& match : suggestions) {
     std::string line = Format("\"%s\" matched to \"%s\"", {RowText(left, desc.Left, match.LeftKey),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/binder/binder.h"
 #include "common/binder/bindingkeeper.h"
@@ -12,13 +13,18 @@ namespace tai {
 
 struct TAutoMapOutcome {
   int Added = 0;    // matches added
-  int Learned = 0;  // of them, from matches the operator kept before
   int Left = 0;     // left rows still without a match, for the operator
+  int Learned = 0;  // of the matches added, those from matches the operator kept before
 };
 
-// Adds the mapper's suggestion for each left row in view without a match.
-// Where the right side is unique, a right row suggested for two left rows
-// goes to neither. One log block, with a line per match added and why.
+// Where the right side is unique, a right row suggested for several left
+// rows goes to the one whose suggestion is clearly the strongest (by this
+// lead at least), else to none: the operator gives it.
+inline constexpr double kClearLeadForOneRow = 0.1;
+void KeepOneSuggestionPerRightRow(std::vector<TSuggestedMatch>& suggestions);
+
+// Adds the mapper's suggestion for each left row in view without a match
+// (one per right row where the right side is unique, as above). One log block, with a line per match added and why.
 // Remove undoes any of them like a match added by hand.
 TAutoMapOutcome AutoMap(ICommonLogger& logger, IBinder& binder, IAutoMapper& mapper);
 

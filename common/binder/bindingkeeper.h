@@ -27,6 +27,7 @@ struct TSuggestedMatch {
   Variant RightKey;
   std::string Reason = {};
   bool Learned = false;  // from a match the operator kept before
+  double Score = 1.0;    // how strongly the evidence speaks for it (learned: above any text's)
 };
 
 // Suggests the right row for the left table's current row.

@@ -53,23 +53,23 @@ void TMatchDictionary::AddSame(const std::vector<std::string>& terms) {
   // Terms already known bring their whole meaning along.
   std::set<int> joined;
   for (const std::string& term : terms) {
-    const auto known = concept_.find(term);
-    if (known != concept_.end()) joined.insert(known->second);
+    const auto known = meaning_.find(term);
+    if (known != meaning_.end()) joined.insert(known->second);
   }
-  int target = joined.empty() ? static_cast<int>(concepts_.size()) : *joined.begin();
-  if (joined.empty()) concepts_.emplace_back();
+  int target = joined.empty() ? static_cast<int>(meanings_.size()) : *joined.begin();
+  if (joined.empty()) meanings_.emplace_back();
   for (const int other : joined) {
     if (other == target) continue;
-    for (const std::string& term : concepts_[other]) {
-      concept_[term] = target;
-      concepts_[target].push_back(term);
+    for (const std::string& term : meanings_[other]) {
+      meaning_[term] = target;
+      meanings_[target].push_back(term);
     }
-    concepts_[other].clear();
+    meanings_[other].clear();
   }
   for (const std::string& term : terms) {
-    if (concept_.count(term) != 0 && concept_[term] == target) continue;
-    concept_[term] = target;
-    concepts_[target].push_back(term);
+    if (meaning_.count(term) != 0 && meaning_[term] == target) continue;
+    meaning_[term] = target;
+    meanings_[target].push_back(term);
     NoteTerm(term);
   }
 }
@@ -119,18 +119,18 @@ void TMatchDictionary::AddRules(std::string_view text, const std::string& source
   }
 }
 
-int TMatchDictionary::ConceptOf(const std::string& term) const {
-  const auto found = concept_.find(term);
-  return found == concept_.end() ? -1 : found->second;
+int TMatchDictionary::MeaningOf(const std::string& term) const {
+  const auto found = meaning_.find(term);
+  return found == meaning_.end() ? -1 : found->second;
 }
 
 double TMatchDictionary::WeightOf(const std::string& term) const {
   const auto found = weight_.find(term);
   if (found != weight_.end()) return found->second;
   // A term weighs what another term of its meaning was given ("hrs" as "hour").
-  const int meaning = ConceptOf(term);
+  const int meaning = MeaningOf(term);
   if (meaning >= 0)
-    for (const std::string& other : concepts_[meaning]) {
+    for (const std::string& other : meanings_[meaning]) {
       const auto given = weight_.find(other);
       if (given != weight_.end()) return given->second;
     }

@@ -25,15 +25,15 @@ class TMatchDictionary {
   void AddRules(std::string_view text, const std::string& source, std::vector<std::string>& problems);
 
   // The meaning a term stands for (terms of one "same" line share it), or -1.
-  int ConceptOf(const std::string& term) const;
+  int MeaningOf(const std::string& term) const;
   // The terms of a meaning.
-  const std::vector<std::string>& ConceptTerms(int meaning) const { return concepts_[meaning]; }
+  const std::vector<std::string>& MeaningTerms(int meaning) const { return meanings_[meaning]; }
   // 1, or the weight of a weak or strong term.
   double WeightOf(const std::string& term) const;
   // Whether some term of several words starts with these words (joined by
   // blanks), so that a longer term may still follow.
   bool IsTermStart(const std::string& words) const { return termStarts_.count(words) != 0; }
-  bool IsTerm(const std::string& term) const { return concept_.count(term) != 0 || weight_.count(term) != 0; }
+  bool IsTerm(const std::string& term) const { return meaning_.count(term) != 0 || weight_.count(term) != 0; }
   // The terms of one word with this first letter, for abbreviations.
   const std::vector<std::string>& WordTermsStartingWith(char letter) const;
 
@@ -41,8 +41,8 @@ class TMatchDictionary {
   void AddSame(const std::vector<std::string>& terms);
   void NoteTerm(const std::string& term);
 
-  std::unordered_map<std::string, int> concept_;
-  std::vector<std::vector<std::string>> concepts_;
+  std::unordered_map<std::string, int> meaning_;
+  std::vector<std::vector<std::string>> meanings_;
   std::unordered_map<std::string, double> weight_;
   std::unordered_map<std::string, int> termStarts_;
   std::unordered_map<char, std::vector<std::string>> wordTerms_;

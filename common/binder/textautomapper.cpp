@@ -19,6 +19,8 @@ using TNumbers = std::vector<std::string>;
 struct TRowReading {
   std::vector<std::string> Texts;          // as shown
   std::vector<TComparedText> Compared;     // the texts that have words, or are identifiers
+  std::vector<bool> IsCode;                // of each compared text: from a key field
+  bool Described = false;                  // a text that is not a code has words
   TNumbers Numbers;                        // of the texts with words, ascending
   TNumbers LooseNumbers;                   // without the sequence numbers of short codes
 };
@@ -42,16 +44,38 @@ bool IsShortCode(const std::string& text) {
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+void DropCodesLikeTheirDescription(TRowReading& row, const TMatchDictionary& dictionary) {
+  std::vector<TComparedText> kept;
+  std::vector<bool> isCode;
+  for (size_t i = 0; i < row.Compared.size(); ++i) {
+    bool redundant = false;
+    for (size_t j = 0; row.IsCode[i] && j < row.Compared.size() && !redundant; ++j)
+      redundant = !row.IsCode[j] && row.Compared[i].HasWords() &&
+                  MatchTexts(row.Compared[i], row.Compared[j], dictionary).Reason == TMatchReason::Abbreviation;
+    if (redundant) continue;
+    kept.push_back(std::move(row.Compared[i]));
+    isCode.push_back(row.IsCode[i]);
+  }
+  row.Compared = std::move(kept);
+  row.IsCode = std::move(isCode);
+}
+
 // `keyTexts`: how many of the texts come from key fields (a right row's
-// short code is one of them).
-TRowReading ReadRow(std::vector<std::string> texts, size_t keyTexts, const TMatchDictionary& dictionary) {
+// short code is one of them). A right row's code that abbreviates its own
+// description ("SAL" for "Salary", "CRD" for "Card Tips") says nothing more
+// than the description: its words take no part (its numbers do), so that
+// "SAL" is never read as "Sales".
+TRowReading ReadRow(std::vector<std::string> texts, size_t keyTexts, bool offered, const TMatchDictionary& dictionary) {
   TRowReading row;
   row.Texts = std::move(texts);
   std::vector<bool> shortCode;
-  for (const std::string& text : row.Texts) {
-    TComparedText compared = CompareText(text, dictionary);
+  for (size_t t = 0; t < row.Texts.size(); ++t) {
+    TComparedText compared = CompareText(row.Texts[t], dictionary);
     if (!compared.HasWords() && compared.Identifier.empty()) continue;
-    shortCode.push_back(row.Compared.size() < keyTexts && IsShortCode(text));
+    const bool code = t < keyTexts;
+    shortCode.push_back(code && IsShortCode(row.Texts[t]));
+    row.IsCode.push_back(code);
+    row.Described = row.Described || (!code && compared.HasWords());
     row.Compared.push_back(std::move(compared));
   }
   const bool described = std::count(shortCode.begin(), shortCode.end(), false) > 0;
@@ -60,6 +84,7 @@ TRowReading ReadRow(std::vector<std::string> texts, size_t keyTexts, const TMatc
     AddNumbers(row.Compared[i].Numbers, row.Numbers);
     if (!(shortCode[i] && described)) AddNumbers(row.Compared[i].Numbers, row.LooseNumbers);
   }
+  if (offered) DropCodesLikeTheirDescription(row, dictionary);
   return row;
 }
 
@@ -77,8 +102,8 @@ size_t KeyTextCount(const TDataSet& table, const TBoundTableDesc& side, int posi
 }
 
 TRowReading ReadTableRow(const TDataSet& table, const TBoundTableDesc& side, const std::vector<TField*>& fields,
-                         int position, const TMatchDictionary& dictionary) {
-  return ReadRow(RowTextValues(table, fields, position), KeyTextCount(table, side, position), dictionary);
+                         int position, bool offered, const TMatchDictionary& dictionary) {
+  return ReadRow(RowTextValues(table, fields, position), KeyTextCount(table, side, position), offered, dictionary);
 }
 
 bool NumbersAgree(const TRowReading& left, const TRowReading& right) {
@@ -88,33 +113,48 @@ bool NumbersAgree(const TRowReading& left, const TRowReading& right) {
 TTextMatch RowMatch(const TRowReading& left, const TRowReading& right, const TMatchDictionary& dictionary) {
   TTextMatch best;
   if (!NumbersAgree(left, right)) return best;
+  // A code that reads like the left text only by abbreviation, beside a
+  // description that does not read like it at all, says nothing ("CSP"
+  // beside "Child Support" is not "Cash Tips").
+  double described = 0.0;
   for (const TComparedText& l : left.Compared)
-    for (const TComparedText& r : right.Compared) {
-      const TTextMatch match = MatchTexts(l, r, dictionary);
+    for (size_t i = 0; i < right.Compared.size(); ++i)
+      if (!right.IsCode[i]) described = std::max(described, MatchTexts(l, right.Compared[i], dictionary).Score);
+  for (const TComparedText& l : left.Compared)
+    for (size_t i = 0; i < right.Compared.size(); ++i) {
+      const TTextMatch match = MatchTexts(l, right.Compared[i], dictionary);
+      const bool loose = match.Reason == TMatchReason::Abbreviation || match.Reason == TMatchReason::Spelling;
+      if (right.IsCode[i] && right.Described && loose && described <= 0.0) continue;
       if (match.Score > best.Score) best = match;
     }
   return best;
 }
 
-// The best and the second best right row for a left row.
+// The best and the second best right row for a left row. A left text that
+// names what several rows name with words of their own ("MGR" beside "Shift
+// Manager" and "General Manager", "COOK" beside "Line Cook" and "Prep
+// Cook") is for the operator, unless one row is the left text alone.
 struct TRanking {
-  double Best = 0.0;
+  TTextMatch Best;
   double Second = 0.0;
   int BestPosition = -1;
-  TMatchReason Reason = TMatchReason::None;
+  int HeadRows = 0;  // rows whose last word of full weight the left text accounts for
 
   void Add(const TTextMatch& match, int position) {
-    if (match.Score > Best) {
-      Second = Best;
-      Best = match.Score;
+    if (match.Score <= 0.0) return;
+    HeadRows += match.HeadMatched ? 1 : 0;
+    if (match.Score > Best.Score) {
+      Second = Best.Score;
+      Best = match;
       BestPosition = position;
-      Reason = match.Reason;
     } else if (match.Score > Second) {
       Second = match.Score;
     }
   }
   bool Clear() const {
-    return BestPosition >= 0 && Best >= TTextAutoMapper::kMinSimilarity && Best - Second >= TTextAutoMapper::kMinLead;
+    if (BestPosition < 0 || Best.Score < TTextAutoMapper::kMinSimilarity - 1e-9) return false;
+    if (Best.Score - Second < TTextAutoMapper::kMinLead - 1e-9) return false;  // a lead of exactly kMinLead is one
+    return Best.Whole || !Best.HeadMatched || HeadRows < 2;
   }
 };
 
@@ -234,24 +274,30 @@ class TRightIndex {
     std::unordered_map<char, std::vector<std::string>> Words;    // the words' texts by first letter
   };
 
-  // The words of a text and each two written together.
+  // The words of a text, each two written together, and the initials of
+  // each two to four (as MatchTexts takes words together).
   std::vector<TComparedWord> Terms(const TComparedText& text) const {
     std::vector<TComparedWord> terms = text.Words;
     for (size_t i = 0; i + 1 < text.Words.size(); ++i) {
       const std::string joined = text.Words[i].Text + text.Words[i + 1].Text;
-      terms.push_back({joined, dictionary_.ConceptOf(joined), 1.0});
+      terms.push_back({joined, dictionary_.MeaningOf(joined), 1.0});
+      std::string initials(1, text.Words[i].Text[0]);
+      for (size_t n = 2; n <= 4 && i + n <= text.Words.size(); ++n) {
+        initials += text.Words[i + n - 1].Text[0];
+        terms.push_back({initials, -1, 1.0});
+      }
     }
     return terms;
   }
 
   // The meanings a word stands for: its own, and those of the dictionary's
   // terms it abbreviates.
-  std::vector<int> Concepts(const TComparedWord& word) const {
+  std::vector<int> Meanings(const TComparedWord& word) const {
     std::vector<int> meanings;
-    if (word.Concept >= 0) meanings.push_back(word.Concept);
+    if (word.Meaning >= 0) meanings.push_back(word.Meaning);
     if (word.Text.empty()) return meanings;
     for (const std::string& term : dictionary_.WordTermsStartingWith(word.Text[0]))
-      if (IsAbbreviation(word.Text, term)) meanings.push_back(dictionary_.ConceptOf(term));
+      if (IsAbbreviation(word.Text, term)) meanings.push_back(dictionary_.MeaningOf(term));
     return meanings;
   }
 
@@ -268,7 +314,7 @@ class TRightIndex {
         const auto [known, added] = bucket.Rows.try_emplace("w:" + word.Text);
         if (added) bucket.Words[word.Text[0]].push_back(word.Text);
         AddKey(bucket, "w:" + word.Text, position);
-        for (const int meaning : Concepts(word)) AddKey(bucket, "c:" + std::to_string(meaning), position);
+        for (const int meaning : Meanings(word)) AddKey(bucket, "c:" + std::to_string(meaning), position);
       }
     }
   }
@@ -285,7 +331,7 @@ class TRightIndex {
     if (known != alike_.end()) return known->second;
     std::vector<int> rows;
     Collect(bucket, "w:" + word.Text, rows);
-    for (const int meaning : Concepts(word)) Collect(bucket, "c:" + std::to_string(meaning), rows);
+    for (const int meaning : Meanings(word)) Collect(bucket, "c:" + std::to_string(meaning), rows);
     const auto sameLetter = bucket.Words.find(word.Text[0]);
     if (sameLetter != bucket.Words.end())
       for (const std::string& other : sameLetter->second)
@@ -302,8 +348,9 @@ class TRightIndex {
   std::unordered_map<std::string, std::vector<int>> alike_;
 };
 
-TSuggestedMatch Suggestion(const Variant& leftKey, const Variant& rightKey, TMatchReason reason) {
-  return {leftKey, rightKey, MatchReasonText(reason), reason == TMatchReason::Learned};
+TSuggestedMatch Suggestion(const Variant& leftKey, const Variant& rightKey, TMatchReason reason, double score) {
+  const bool learned = reason == TMatchReason::Learned;
+  return {leftKey, rightKey, MatchReasonText(reason), learned, learned ? 2.0 : score};
 }
 
 }  // namespace
@@ -314,7 +361,7 @@ TTextAutoMapper::TTextAutoMapper(std::shared_ptr<TMatchMemory> memory, std::stri
 Variant TTextAutoMapper::SuggestMatch(TDataSet& leftTable, const TBindingDesc& desc, TDataSet& rightTable) {
   if (leftTable.IsEmpty() || rightTable.IsEmpty()) return Variant::Null();
   const TRowReading left =
-      ReadTableRow(leftTable, desc.Left, TextFields(leftTable, desc.Left), -1, *dictionary_);
+      ReadTableRow(leftTable, desc.Left, TextFields(leftTable, desc.Left), -1, false, *dictionary_);
   if (left.Compared.empty()) return Variant::Null();
 
   const TRightRowsByCode rows(rightTable, desc.Right);
@@ -324,7 +371,7 @@ Variant TTextAutoMapper::SuggestMatch(TDataSet& leftTable, const TBindingDesc& d
     const std::vector<TField*> rightFields = TextFields(rightTable, desc.Right);
     TRanking ranking;
     for (int position = 0; position < rightTable.RecordCount(); ++position)
-      ranking.Add(RowMatch(left, ReadTableRow(rightTable, desc.Right, rightFields, position, *dictionary_), *dictionary_),
+      ranking.Add(RowMatch(left, ReadTableRow(rightTable, desc.Right, rightFields, position, true, *dictionary_), *dictionary_),
                   position);
     suggestion = Decide(ranking, recalled, rows);
   }
@@ -340,7 +387,7 @@ std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable
   std::vector<TRowReading> rightRows;
   rightRows.reserve(rightTable.RecordCount());
   for (int position = 0; position < rightTable.RecordCount(); ++position)
-    rightRows.push_back(ReadTableRow(rightTable, desc.Right, rightFields, position, *dictionary_));
+    rightRows.push_back(ReadTableRow(rightTable, desc.Right, rightFields, position, true, *dictionary_));
   TRightIndex index(std::move(rightRows), *dictionary_);
   const TRightRowsByCode rows(rightTable, desc.Right);
 
@@ -349,13 +396,13 @@ std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable
   const std::vector<TField*> rightKeys = rightTable.FieldList(desc.Right.KeyFields);
   for (int position = 0; position < leftTable.RecordCount(); ++position) {
     if (IsMatchedRow(leftTable, position)) continue;
-    const TRowReading left = ReadTableRow(leftTable, desc.Left, leftFields, position, *dictionary_);
+    const TRowReading left = ReadTableRow(leftTable, desc.Left, leftFields, position, false, *dictionary_);
     if (left.Compared.empty()) continue;
     const TLeftMemory recalled = Recall(memory_.get(), kind_, left);
     const int learned = LearnedPosition(recalled, rows);
     if (learned >= 0) {
       suggestions.push_back(Suggestion(RowKey(leftTable, leftKeys, position), RowKey(rightTable, rightKeys, learned),
-                                       TMatchReason::Learned));
+                                       TMatchReason::Learned, 2.0));
       continue;
     }
     TRanking ranking;
@@ -364,7 +411,7 @@ std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable
     const int suggestion = Decide(ranking, recalled, rows);
     if (suggestion >= 0)
       suggestions.push_back(Suggestion(RowKey(leftTable, leftKeys, position), RowKey(rightTable, rightKeys, suggestion),
-                                       ranking.Reason));
+                                       ranking.Best.Reason, ranking.Best.Score));
   }
   return suggestions;
 }

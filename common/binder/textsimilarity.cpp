@@ -11,9 +11,9 @@ namespace {
 
 // What a multiplier ("1.5x") weighs: the rate of an overtime code says
 // little about which pay it is.
-constexpr double kMultiplierWeight = 0.3;
+constexpr double kMultiplierWeight = 0.1;
 // The quality of the kinds of evidence below "the same".
-constexpr double kAbbreviationQuality = 0.85;
+constexpr double kAbbreviationQuality = 0.9;
 constexpr double kSpellingQuality = 0.85;
 // An abbreviation is at least this long.
 constexpr size_t kMinAbbreviation = 3;
@@ -21,6 +21,10 @@ constexpr size_t kMinAbbreviation = 3;
 constexpr size_t kMinSpellingLength = 6;
 // The terms of a phrase are at most this many words.
 constexpr size_t kMaxTermWords = 4;
+// Initials are looked for over at most this many words.
+constexpr size_t kMaxInitials = 4;
+// What a word of full weight that only the offered (right) text has counts.
+constexpr double kOfferedWordWeight = 0.5;
 
 bool IsVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y'; }
 
@@ -44,13 +48,25 @@ bool IsSubsequence(const std::string& shorter, const std::string& longer) {
   return true;
 }
 
-// The letters of a word in order keeping its first, mostly its consonants
-// ("hstss", "dlvry", "mgr").
+// The letters of a word in order keeping its first, as the trade writes
+// them: a start of the word, then only consonants, then perhaps an end of
+// the word ("hstss", "dlvry", "cashr", "lncook"; not "sit" for "straight").
 bool IsSkeleton(const std::string& shorter, const std::string& longer) {
-  if (Vowels(shorter, 1) > std::max<size_t>(1, shorter.size() / 3)) return false;
   if (!IsSubsequence(shorter, longer)) return false;
   const size_t consonants = longer.size() - Vowels(longer);
-  return 5 * shorter.size() >= 2 * consonants;
+  if (5 * shorter.size() < 2 * consonants) return false;
+  size_t prefix = 0;
+  while (prefix < shorter.size() && shorter[prefix] == longer[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix < shorter.size() - prefix && shorter[shorter.size() - 1 - suffix] == longer[longer.size() - 1 - suffix])
+    ++suffix;
+  // The middle may start later (a shorter start) but never holds a vowel.
+  for (size_t start = 1; start <= prefix; ++start) {
+    bool consonantsOnly = true;
+    for (size_t i = start; i < shorter.size() - suffix && consonantsOnly; ++i) consonantsOnly = !IsVowel(shorter[i]);
+    if (consonantsOnly) return true;
+  }
+  return false;
 }
 
 // Edits (a letter changed, added, dropped, or two swapped) from a to b, up to 2.
@@ -77,57 +93,66 @@ std::string WithoutBlanks(std::string term) {
 }
 
 TComparedWord Word(const std::string& term, const TMatchDictionary& dictionary) {
-  return {WithoutBlanks(term), dictionary.ConceptOf(term), dictionary.WeightOf(term)};
+  return {WithoutBlanks(term), dictionary.MeaningOf(term), dictionary.WeightOf(term)};
 }
 
 // Whether a word abbreviates one of the single-word terms of a meaning.
 bool AbbreviatesTermOf(const std::string& word, int meaning, const TMatchDictionary& dictionary) {
   if (meaning < 0) return false;
-  for (const std::string& term : dictionary.ConceptTerms(meaning))
+  for (const std::string& term : dictionary.MeaningTerms(meaning))
     if (term.find(' ') == std::string::npos && IsAbbreviation(word, term)) return true;
   return false;
 }
 
-// The words of a text and, written together, each two that follow each
-// other ("take out" is also "takeout").
-struct TWordPieces {
-  const std::vector<TComparedWord>& Words;
-  std::vector<TComparedWord> Pairs;  // Pairs[i]: Words[i] and Words[i + 1]
+// Words of a text taken together: two written as one ("take out" is also
+// "takeout"), or the initials of two to four ("IRD" for "In Room Dining").
+struct TWordRun {
+  TComparedWord Word;
+  size_t First = 0;
+  size_t Count = 0;
+  bool Initials = false;  // matches only a word that is the same
 };
 
-TWordPieces Pieces(const std::vector<TComparedWord>& words, const TMatchDictionary& dictionary) {
-  TWordPieces pieces{words, {}};
+std::vector<TWordRun> Runs(const std::vector<TComparedWord>& words, const TMatchDictionary& dictionary) {
+  std::vector<TWordRun> runs;
   for (size_t i = 0; i + 1 < words.size(); ++i) {
     const std::string text = words[i].Text + words[i + 1].Text;
-    pieces.Pairs.push_back({text, dictionary.ConceptOf(text), std::max(words[i].Weight, words[i + 1].Weight)});
+    runs.push_back({{text, dictionary.MeaningOf(text), std::max(words[i].Weight, words[i + 1].Weight)}, i, 2, false});
+    std::string initials(1, words[i].Text[0]);
+    for (size_t n = 2; n <= kMaxInitials && i + n <= words.size(); ++n) {
+      initials += words[i + n - 1].Text[0];
+      runs.push_back({{initials, -1, 1.0}, i, n, true});
+    }
   }
-  return pieces;
+  return runs;
 }
 
-// Accounts for each word of `from` with its best match in `to` (one word,
-// or two written together); raises the coverage of both sides.
-void Cover(const TWordPieces& from, const TWordPieces& to, std::vector<double>& fromCover, std::vector<double>& toCover,
+TWordMatch MatchRun(const TComparedWord& word, const TWordRun& run, const TMatchDictionary& dictionary) {
+  if (!run.Initials) return MatchWords(word, run.Word, dictionary);
+  if (word.Text.size() >= 2 && word.Text == run.Word.Text) return {kAbbreviationQuality, TMatchReason::Abbreviation};
+  return {};
+}
+
+// Accounts for each word of `from` with its best match in `to` (a word, or
+// words taken together); raises the coverage of both sides.
+void Cover(const std::vector<TComparedWord>& from, const std::vector<TComparedWord>& to,
+           const std::vector<TWordRun>& toRuns, std::vector<double>& fromCover, std::vector<double>& toCover,
            TMatchReason& reason, const TMatchDictionary& dictionary) {
-  const auto note = [&](const TWordMatch& match) {
-    if (match.Quality > 0.0 && static_cast<int>(match.Reason) > static_cast<int>(reason)) reason = match.Reason;
-  };
-  for (size_t i = 0; i < from.Words.size(); ++i) {
+  for (size_t i = 0; i < from.size(); ++i) {
     TWordMatch best;
-    size_t bestAt = 0;
-    bool pair = false;
-    for (size_t j = 0; j < to.Words.size(); ++j) {
-      const TWordMatch match = MatchWords(from.Words[i], to.Words[j], dictionary);
-      if (match.Quality > best.Quality) best = match, bestAt = j, pair = false;
+    size_t first = 0, count = 0;
+    for (size_t j = 0; j < to.size(); ++j) {
+      const TWordMatch match = MatchWords(from[i], to[j], dictionary);
+      if (match.Quality > best.Quality) best = match, first = j, count = 1;
     }
-    for (size_t j = 0; j < to.Pairs.size(); ++j) {
-      const TWordMatch match = MatchWords(from.Words[i], to.Pairs[j], dictionary);
-      if (match.Quality > best.Quality) best = match, bestAt = j, pair = true;
+    for (const TWordRun& run : toRuns) {
+      const TWordMatch match = MatchRun(from[i], run, dictionary);
+      if (match.Quality > best.Quality) best = match, first = run.First, count = run.Count;
     }
     if (best.Quality <= 0.0) continue;
-    note(best);
+    if (static_cast<int>(best.Reason) > static_cast<int>(reason)) reason = best.Reason;
     fromCover[i] = std::max(fromCover[i], best.Quality);
-    toCover[bestAt] = std::max(toCover[bestAt], best.Quality);
-    if (pair) toCover[bestAt + 1] = std::max(toCover[bestAt + 1], best.Quality);
+    for (size_t j = first; j < first + count; ++j) toCover[j] = std::max(toCover[j], best.Quality);
   }
 }
 
@@ -162,10 +187,14 @@ bool IsAbbreviation(const std::string& a, const std::string& b) {
 
 TWordMatch MatchWords(const TComparedWord& a, const TComparedWord& b, const TMatchDictionary& dictionary) {
   if (a.Text == b.Text) return {1.0, TMatchReason::Equal};
-  if (a.Concept >= 0 && a.Concept == b.Concept) return {1.0, TMatchReason::Synonym};
-  if (IsAbbreviation(a.Text, b.Text)) return {kAbbreviationQuality, TMatchReason::Abbreviation};
-  if (AbbreviatesTermOf(a.Text, b.Concept, dictionary) || AbbreviatesTermOf(b.Text, a.Concept, dictionary))
+  if (a.Meaning >= 0 && a.Meaning == b.Meaning) return {1.0, TMatchReason::Synonym};
+  if (AbbreviatesTermOf(a.Text, b.Meaning, dictionary) || AbbreviatesTermOf(b.Text, a.Meaning, dictionary))
     return {kAbbreviationQuality, TMatchReason::Abbreviation};
+  // A word of the dictionary is that word, not the start of another one or
+  // a slip ("credit" does not abbreviate "credit card").
+  const TComparedWord& shorter = a.Text.size() < b.Text.size() ? a : b;
+  if (shorter.Meaning >= 0 || shorter.Weight != 1.0) return {};
+  if (IsAbbreviation(a.Text, b.Text)) return {kAbbreviationQuality, TMatchReason::Abbreviation};
   if (a.Text.size() >= kMinSpellingLength && b.Text.size() >= kMinSpellingLength && a.Text[0] == b.Text[0] &&
       IsLetterWord(a.Text) && IsLetterWord(b.Text) && Slips(a.Text, b.Text) == 1)
     return {kSpellingQuality, TMatchReason::Spelling};
@@ -211,34 +240,41 @@ TComparedText CompareText(std::string_view text, const TMatchDictionary& diction
   return compared;
 }
 
-TTextMatch MatchTexts(const TComparedText& a, const TComparedText& b, const TMatchDictionary& dictionary) {
-  if (!a.Identifier.empty() || !b.Identifier.empty()) {
-    if (a.Identifier == b.Identifier) return {1.0, TMatchReason::Equal};
+TTextMatch MatchTexts(const TComparedText& left, const TComparedText& right, const TMatchDictionary& dictionary) {
+  if (!left.Identifier.empty() || !right.Identifier.empty()) {
+    if (left.Identifier == right.Identifier) return {1.0, TMatchReason::Equal};
     return {};
   }
-  if (!a.HasWords() || !b.HasWords()) return {};
-  const TWordPieces aPieces = Pieces(a.Words, dictionary);
-  const TWordPieces bPieces = Pieces(b.Words, dictionary);
-  std::vector<double> aCover(a.Words.size(), 0.0);
-  std::vector<double> bCover(b.Words.size(), 0.0);
+  if (!left.HasWords() || !right.HasWords()) return {};
+  std::vector<double> leftCover(left.Words.size(), 0.0);
+  std::vector<double> rightCover(right.Words.size(), 0.0);
   TMatchReason reason = TMatchReason::None;
-  Cover(aPieces, bPieces, aCover, bCover, reason, dictionary);
-  Cover(bPieces, aPieces, bCover, aCover, reason, dictionary);
+  Cover(left.Words, right.Words, Runs(right.Words, dictionary), leftCover, rightCover, reason, dictionary);
+  Cover(right.Words, left.Words, Runs(left.Words, dictionary), rightCover, leftCover, reason, dictionary);
 
   double covered = 0.0, total = 0.0;
-  bool aContent = false, bContent = false;
-  for (size_t i = 0; i < a.Words.size(); ++i) {
-    covered += a.Words[i].Weight * aCover[i];
-    total += a.Words[i].Weight;
-    aContent = aContent || (aCover[i] > 0.0 && a.Words[i].Weight >= 1.0);
+  bool leftContent = false, rightContent = false;
+  bool whole = true;
+  bool headMatched = false;
+  for (size_t i = 0; i < left.Words.size(); ++i) {
+    covered += left.Words[i].Weight * leftCover[i];
+    total += left.Words[i].Weight;
+    leftContent = leftContent || (leftCover[i] > 0.0 && left.Words[i].Weight >= 1.0);
   }
-  for (size_t j = 0; j < b.Words.size(); ++j) {
-    covered += b.Words[j].Weight * bCover[j];
-    total += b.Words[j].Weight;
-    bContent = bContent || (bCover[j] > 0.0 && b.Words[j].Weight >= 1.0);
+  for (size_t j = 0; j < right.Words.size(); ++j) {
+    const double weight = right.Words[j].Weight;
+    covered += weight * rightCover[j];
+    // A word of full weight that only the offered row has (a modifier such
+    // as "Restaurant" Host or "Dining" Room) counts against it at half.
+    total += rightCover[j] > 0.0 || weight != 1.0 ? weight : kOfferedWordWeight * weight;
+    rightContent = rightContent || (rightCover[j] > 0.0 && weight >= 1.0);
+    if (weight >= 1.0) {
+      whole = whole && rightCover[j] > 0.0;
+      headMatched = rightCover[j] > 0.0;
+    }
   }
-  if (!aContent || !bContent) return {};
-  return {covered / total, reason};
+  if (!leftContent || !rightContent) return {};
+  return {covered / total, reason, whole, headMatched};
 }
 
 double TextSimilarity(std::string_view a, std::string_view b) {

@@ -3,7 +3,8 @@
 // same, means the same (matchdictionary.h), abbreviates it (a start of the
 // word, or its letters in order keeping its first: "SVR" for "server",
 // "CTRNG" for "catering"), or differs by one slip of the keyboard; words
-// written together or apart ("TAKEOUT", "Take Out") are one. What a word
+// written together or apart ("TAKEOUT", "Take Out") are one, and so are
+// initials and the words they begin ("IRD", "In Room Dining"). What a word
 // weighs decides how much an unaccounted word costs: "Regular Hours" is
 // "Regular", while "Cash Tips" is not "Cash Tips Deduction". Numbers are
 // not compared here: a row's numbers are its identity (textautomapper.h).
@@ -26,7 +27,7 @@ const char* MatchReasonText(TMatchReason reason);
 
 struct TComparedWord {
   std::string Text;   // the word, or a term of several words written together
-  int Concept = -1;   // the meaning it stands for in the dictionary
+  int Meaning = -1;   // the meaning it stands for in the dictionary
   double Weight = 1.0;
 };
 
@@ -53,13 +54,20 @@ bool IsAbbreviation(const std::string& a, const std::string& b);
 struct TTextMatch {
   double Score = 0.0;  // 0 (nothing in common) to 1 (the same words)
   TMatchReason Reason = TMatchReason::None;
+  // Every word of full weight of the right text is accounted for.
+  bool Whole = false;
+  // The right text's last word of full weight (what it names: "Manager" in
+  // "Shift Manager", "Commission" in "Sales Commission") is accounted for.
+  bool HeadMatched = false;
 };
 
-// How alike the words of two texts are: each word of either text counts
-// with its best match in the other, weighted, over the weight of both. Two
-// texts that share no word of full weight do not match. Identifiers match
-// only themselves.
-TTextMatch MatchTexts(const TComparedText& a, const TComparedText& b, const TMatchDictionary& dictionary);
+// How alike a left text and an offered right text are: each word of either
+// counts with its best match in the other, weighted, over the weight of both
+// (a word of full weight that only the right text has counts half: it is
+// more often a modifier, "Restaurant Host", than another thing). Two texts
+// that share no word of full weight do not match. Identifiers match only
+// themselves.
+TTextMatch MatchTexts(const TComparedText& left, const TComparedText& right, const TMatchDictionary& dictionary);
 
 // MatchTexts of two texts with the program's dictionary, 0 unless their
 // numbers are the same.

@@ -44,10 +44,10 @@ TEST_F(AutoMapTest, AddsEveryClearSuggestionLeavesTheRestAndRemoveUndoesOne) {
   EXPECT_EQ(test::Column(binder.GetLeftTable(), "DESCRIPTION"), "Sales");
   EXPECT_EQ(test::Column(binder.GetMatchTable(), "RIGHT_CUSTOM_E_D_CODE_NUMBER"), "E01,E02,E07,E08,E10");
   EXPECT_EQ(LoggedLines(), (std::vector<std::string>{
-                               "\"Overtime Hours\" matched to \"E02 Overtime\"",
-                               "\"Declared Tips\" matched to \"E07 Declared Tips\"",
-                               "\"Cash Tips\" matched to \"E08 Cash Tips\"",
-                               "\"Credit Card Tips\" matched to \"E10 Charge Tips\"",
+                               "\"Overtime Hours\" matched to \"E02 Overtime\" (equal)",
+                               "\"Declared Tips\" matched to \"E07 Declared Tips\" (equal)",
+                               "\"Cash Tips\" matched to \"E08 Cash Tips\" (equal)",
+                               "\"Credit Card Tips\" matched to \"E10 Charge Tips\" (synonym)",
                                "Auto-map added 4 matches; 1 code is left to map by hand.",
                            }));
 
@@ -61,9 +61,11 @@ TEST_F(AutoMapTest, AddsEveryClearSuggestionLeavesTheRestAndRemoveUndoesOne) {
   EXPECT_EQ(again.Left, 1);
 }
 
-TEST_F(AutoMapTest, ARightRowTwoLeftRowsWantGoesToNeitherWhenTheRightSideIsUnique) {
+TEST_F(AutoMapTest, ARightRowSeveralLeftRowsWantGoesToTheClearlyStrongestOrToNoneWhenTheRightSideIsUnique) {
   TDataSet batchIds, divisions;
-  test::MakeCodes(batchIds, {"NORTH", "NRTH", "SOUTH", "99"});
+  // "NORTH" reads as "North" itself, "NRTH" only as its abbreviation: North
+  // is NORTH's. "SOUTH" and "South" read the same: South is for the operator.
+  test::MakeCodes(batchIds, {"NORTH", "NRTH", "SOUTH", "South", "99"});
   test::MakeCodeTable(divisions, "CUSTOM_DIVISION_NUMBER", "DIVISION_NAME",
                       {{"D1", "North"}, {"D2", "South"}, {"D3", "East"}});
   const TBindingDesc desc = DBDTBindingAtLevel(DBDTBinding, 1);
@@ -72,9 +74,9 @@ TEST_F(AutoMapTest, ARightRowTwoLeftRowsWantGoesToNeitherWhenTheRightSideIsUniqu
 
   const TAutoMapOutcome outcome = AutoMap(keeper.Logger(), binder, mapper);
   EXPECT_EQ(outcome.Added, 1);
-  EXPECT_EQ(outcome.Left, 3);
-  EXPECT_EQ(test::Column(binder.GetMatchTable(), "LEFT_CODE"), "SOUTH");
-  EXPECT_EQ(test::Column(binder.GetRightTable(), "CUSTOM_DIVISION_NUMBER"), "D1,D3");
+  EXPECT_EQ(outcome.Left, 4);
+  EXPECT_EQ(test::Column(binder.GetMatchTable(), "LEFT_CODE"), "NORTH");
+  EXPECT_EQ(test::Column(binder.GetRightTable(), "CUSTOM_DIVISION_NUMBER"), "D2,D3");
 }
 
 TEST(AutoMapMessage, SaysWhatWasAddedAndWhatIsLeft) {

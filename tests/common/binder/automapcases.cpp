@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/binder/automap.h"
 #include "common/binder/bindings.h"
 #include "common/binder/textautomapper.h"
 #include "tests/common/binder/binderfixture.h"
@@ -62,15 +63,15 @@ TTableBinding BindingFor(const std::string& kind) {
   throw std::runtime_error("unknown kind " + kind);
 }
 
-// The Aloha export's twelve fields, as the E/D page lists them.
-void MakeAllAlohaFields(TDataSet& ds) {
+// The Aloha fields the E/D page lists: those that carry hours or amounts
+// (the others, "SSN", "Job Code" and the like, are never offered, so their
+// cases stay unmatched).
+void MakeAmountFields(TDataSet& ds) {
   ds.AddFieldDef("CODE", TFieldType::ftInteger);
   ds.AddFieldDef("DESCRIPTION", TFieldType::ftString, 40);
   ds.CreateDataSet();
-  const std::pair<int, const char*> rows[] = {
-      {3, "EE Code"},        {4, "Pay Code"},        {5, "SSN"},           {8, "Job Code"},
-      {10, "Shift Code"},    {11, "Pay Rate"},       {12, "Regular Hours"}, {13, "Overtime Hours"},
-      {20, "Declared Tips"}, {21, "Cash Tips"},      {28, "Sales"},        {29, "Credit Card Tips"}};
+  const std::pair<int, const char*> rows[] = {{12, "Regular Hours"}, {13, "Overtime Hours"}, {20, "Declared Tips"},
+                                              {21, "Cash Tips"},     {28, "Sales"},          {29, "Credit Card Tips"}};
   for (const auto& [c, d] : rows) {
     ds.Append();
     ds.SetFieldValues("CODE;DESCRIPTION", Variant::Array({c, d}));
@@ -102,7 +103,7 @@ std::vector<std::string> AutoMapAnswers(const TAutoMapCaseSet& set) {
     const TTableBinding binding = BindingFor(table.Kind);
     TDataSet left, right;
     if (table.Kind == "ed") {
-      MakeAllAlohaFields(left);
+      MakeAmountFields(left);
     } else {
       std::vector<std::string> codes;
       std::set<std::string> seen;
@@ -112,11 +113,7 @@ std::vector<std::string> AutoMapAnswers(const TAutoMapCaseSet& set) {
     }
     MakeCodeTable(right, binding.KeyField, binding.TextField, table.Rows);
     std::vector<TSuggestedMatch> suggestions = TTextAutoMapper().SuggestMatches(left, binding.Desc, right);
-    if (binding.Desc.Right.Unique) {
-      std::map<std::string, int> wanted;
-      for (const TSuggestedMatch& m : suggestions) ++wanted[m.RightKey.AsString()];
-      std::erase_if(suggestions, [&](const TSuggestedMatch& m) { return wanted[m.RightKey.AsString()] > 1; });
-    }
+    if (binding.Desc.Right.Unique) KeepOneSuggestionPerRightRow(suggestions);
     for (const TSuggestedMatch& m : suggestions) {
       const std::string leftText =
           table.Kind == "ed" ? left.Lookup("CODE", m.LeftKey, "DESCRIPTION").AsString() : m.LeftKey.AsString();

@@ -31,8 +31,7 @@ struct TAutoMapCaseSet {
 TAutoMapCaseSet ReadAutoMapCases(const std::string& prefix);
 
 // The right code Auto-map suggests for each case ("" for none), in order,
-// as Auto-map gives them (a right row of a unique side wanted by two codes
-// goes to neither).
+// as Auto-map gives them (one left code per right row of a unique side).
 std::vector<std::string> AutoMapAnswers(const TAutoMapCaseSet& set);
 
 }  // namespace tai::test

@@ -29,7 +29,7 @@ TEST(TextAutoMapper, WordsAreReadAsPeopleReadThem) {
       {"Server1", "server | 1"},
       {"server 01", "server | 1"},
       {"Credit-Card  Tips", "creditcard tip |"},  // a term of two words is one
-      {"Reg. Hrs", "reg hr |"},
+      {"Reg. Hrs", "reg hrs |"},
       {"Overtime 1.5x", "overtime x1.5 |"},       // a rate, not a number
       {"Overtime (1.50)", "overtime x1.5 |"},
       {"401k Deduction", "401k deduction |"},
