@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "app/aloha/alohaoptions.h"
+#include "common/base/format.h"
 
 namespace tai {
 
@@ -73,8 +74,21 @@ TAlohaImportOptions LoadCompanyOptions(ICommonLogger& logger, IkwSettings& setti
   return options;
 }
 
+void RememberKeptMatches(ICommonLogger& logger, const TMappingPages& pages) {
+  Guarded(logger, [&] {
+    int remembered = 0;
+    for (TMappingPage* page : {static_cast<TMappingPage*>(&pages.EDCodes), static_cast<TMappingPage*>(&pages.Jobs),
+                               static_cast<TMappingPage*>(&pages.BatchIDToDBDT),
+                               static_cast<TMappingPage*>(&pages.JobToDBDT)})
+      remembered += page->RememberMatches();
+    if (remembered > 0)
+      logger.LogEvent(Format("Auto-map remembers the %s matches kept for this import", {std::to_string(remembered)}));
+  });
+}
+
 void BindCompanyPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data,
                       const TMappingPages& pages, const std::vector<TAlohaBatch>& batches) {
+  pages.EDCodes.SetMatchMemory(std::make_shared<TMatchMemory>(settings));
   pages.EDCodes.Bind(settings.GetAsString(EDCodeMappingPath(company)), data.DatasetByName(kCoEDCodesDesc.Name));
   BindMappingPages(settings, company, data, pages, batches);
 }
@@ -89,6 +103,10 @@ TAlohaImportOptions LoadCompanySettings(ICommonLogger& logger, IkwSettings& sett
 
 void BindMappingPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data, const TMappingPages& pages,
                       const std::vector<TAlohaBatch>& batches) {
+  const auto memory = std::make_shared<TMatchMemory>(settings);
+  pages.Jobs.SetMatchMemory(memory);
+  pages.BatchIDToDBDT.SetMatchMemory(memory);
+  pages.JobToDBDT.SetMatchMemory(memory);
   pages.Jobs.Bind(settings.GetAsString(JobsMappingPath(company)), data.DatasetByName(kCoJobsDesc.Name), batches);
   pages.BatchIDToDBDT.Bind(settings.GetAsString(DBDTMappingPath(company)), data.DatasetByName(kCustomDBDTDesc.Name),
                            batches);

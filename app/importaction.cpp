@@ -94,6 +94,8 @@ TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& sett
           importData = ConvertLoadedFiles(logger, data, batches, options, pages, progress);
         },
         &recorder);
+    // The matches this import used are the operator's: Auto-map learns them.
+    RememberKeptMatches(logger, pages);
   } catch (...) {
     logger.PassthroughException();
   }

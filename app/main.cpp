@@ -7,12 +7,15 @@
 #include "app/commands/checkcommand.h"
 #include "app/commands/companiescommand.h"
 #include "app/commands/demosetupcommand.h"
+#include "app/commands/forgetmatchescommand.h"
 #include "app/gui/runwindow.h"
 #include "app/commands/importallcommand.h"
 #include "app/commands/importcommand.h"
 #include "app/commands/journalcommand.h"
+#include "common/base/kwsettingsqt.h"
 #include "common/base/memorytuning.h"
 #include "common/base/redirection.h"
+#include "common/binder/matchdictionary.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ const char* const kUsage =
     "  import-all MANIFEST [--preview] [--yes] [--again] [--password-stdin] [--report FILE]\n"
     "                  import the files of many companies, each line of a CSV manifest\n"
     "                  (client,company,batch,files) into its batch, with one login\n"
+    "  forget-matches  forget what Auto-map learned from the matches kept and removed\n"
     "  companies --server HOST[:PORT] --user NAME [--password-stdin]\n"
     "                  connect to the payroll server and list its clients and companies\n"
     "  --help          show this text\n";
@@ -43,6 +47,8 @@ const char* const kUsage =
 int main(int argc, char** argv) {
   tai::KeepLargeAllocationsForReuse();
   tai::InitWorkDir();
+  // A bureau's own Auto-map words, beside its settings.
+  tai::SetMatchWordsFile(tai::MatchWordsFileName());
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return tai::RunWindow(argc, argv, std::cerr);
   const std::string command = args.front();
@@ -56,6 +62,7 @@ int main(int argc, char** argv) {
   if (command == "journal") return tai::RunJournalCommand(args, std::cout, std::cerr);
   if (command == "import-all") return tai::RunImportAllCommand(args, std::cin, std::cout, std::cerr);
   if (command == "demo-setup") return tai::RunDemoSetupCommand(args, std::cin, std::cout, std::cerr);
+  if (command == "forget-matches") return tai::RunForgetMatchesCommand(args, std::cout, std::cerr);
   if (command == "companies") return tai::RunCompaniesCommand(args, std::cin, std::cout, std::cerr);
   std::cerr << "tavlora-aloha-import: unknown command " << command << "\n\n" << kUsage;
   return 2;

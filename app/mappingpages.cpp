@@ -102,6 +102,11 @@ std::shared_ptr<IMatcher> TMappingPage::CreateMatcher() {
   return keeper_->CreateMatcher();
 }
 
+int TMappingPage::RememberMatches() {
+  if (!keeper_ || !memory_ || right_ == nullptr || !keeper_->HasMatchTable()) return 0;
+  return tai::RememberMatches(*memory_, kind_, desc_, left_, *right_, *keeper_->CreateMatcher());
+}
+
 std::string TMappingPage::GetMatchTableData() {
   KwAssert(keeper_ != nullptr);
   return keeper_->GetMatchTableData();
@@ -112,12 +117,14 @@ void TMappingPage::BindKeeper(const TBindingDesc& desc, TDataSet* right, const s
   keeper_->SetDataSets(&left_, right);
   keeper_->SetVisualBinder(view_);
   // The view moves the right grid to the row that reads like the left one.
-  keeper_->SetAutoMapper(std::make_shared<TTextAutoMapper>());
+  keeper_->SetAutoMapper(std::make_shared<TTextAutoMapper>(memory_, kind_));
+  desc_ = desc;
+  right_ = right;
   keeper_->SetMatchTableData(storedText);
   keeper_->SetTablesOpened(true);
 }
 
-TEDCodePage::TEDCodePage(std::shared_ptr<IVisualBinder> view) : TMappingPage(std::move(view)) {
+TEDCodePage::TEDCodePage(std::shared_ptr<IVisualBinder> view) : TMappingPage("ED", std::move(view)) {
   TFieldDef& code = left_.AddFieldDef("CODE", TFieldType::ftInteger);
   code.DisplayLabel = "Code";
   TFieldDef& description = left_.AddFieldDef("DESCRIPTION", TFieldType::ftString, 40);
@@ -135,7 +142,7 @@ void TEDCodePage::Bind(const std::string& storedText, TDataSet& companyEDs) {
   BindKeeper(EDCodeBinding, &companyEDs, storedText);
 }
 
-TJobsPage::TJobsPage(std::shared_ptr<IVisualBinder> view) : TMappingPage(std::move(view)) {
+TJobsPage::TJobsPage(std::shared_ptr<IVisualBinder> view) : TMappingPage("Job", std::move(view)) {
   PrepareCodeTable(left_, "Aloha Job Code");
 }
 
@@ -148,7 +155,7 @@ void TJobsPage::Bind(const std::string& storedText, TDataSet& companyJobs, const
 }
 
 TDBDTPage::TDBDTPage(bool batchIds, std::shared_ptr<IVisualBinder> view)
-    : TMappingPage(std::move(view)), batchIds_(batchIds) {
+    : TMappingPage("DBDT", std::move(view)), batchIds_(batchIds) {
   PrepareCodeTable(left_, batchIds ? "Aloha Batch ID" : "Aloha job");
 }
 

@@ -15,6 +15,7 @@
 #include "app/aloha/alohaparser.h"
 #include "common/data/dataset.h"
 #include "common/binder/bindingkeeper.h"
+#include "common/binder/matchmemory.h"
 
 namespace tai {
 
@@ -39,7 +40,6 @@ void PrepareDBDTsForLevel(TDataSet& dbdts, int level);
 // What every page shares: its binding keeper and the view it links to.
 class TMappingPage {
  public:
-  explicit TMappingPage(std::shared_ptr<IVisualBinder> view = nullptr) : view_(std::move(view)) {}
   virtual ~TMappingPage() = default;
   TMappingPage(const TMappingPage&) = delete;
   TMappingPage& operator=(const TMappingPage&) = delete;
@@ -51,14 +51,28 @@ class TMappingPage {
   void Unbind() { keeper_.reset(); }
   IBindingKeeper* Keeper() const { return keeper_.get(); }
   TDataSet& LeftTable() { return left_; }
+  // Where Auto-map learns from the operator's matches (none: it learns
+  // nothing); takes effect from the next Bind.
+  void SetMatchMemory(std::shared_ptr<TMatchMemory> memory) { memory_ = std::move(memory); }
+  // The page kind its learned matches are kept under ("ED", "Job", "DBDT").
+  const std::string& Kind() const { return kind_; }
+  // Remembers every match of the page as kept; the number remembered.
+  int RememberMatches();
 
  protected:
+  TMappingPage(std::string kind, std::shared_ptr<IVisualBinder> view) : view_(std::move(view)), kind_(std::move(kind)) {}
   // A new keeper for the description over the left table and the dataset.
   void BindKeeper(const TBindingDesc& desc, TDataSet* right, const std::string& storedText);
 
   TDataSet left_;
   std::shared_ptr<IVisualBinder> view_;
   std::shared_ptr<IBindingKeeper> keeper_;
+
+ private:
+  std::string kind_;
+  std::shared_ptr<TMatchMemory> memory_;
+  TBindingDesc desc_;
+  TDataSet* right_ = nullptr;
 };
 
 // Aloha fields to the company's E/D codes.

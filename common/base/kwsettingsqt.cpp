@@ -218,6 +218,12 @@ void SetUserSettingsDirectory(const std::string& directory) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(directory));
 }
 
+std::string MatchWordsFileName() {
+  const std::string application = SettingsApplicationName();
+  const fs::path settings(UserSettingsFileName(kSettingsOrganization, application));
+  return (settings.parent_path() / (application + "-words.txt")).string();
+}
+
 std::string UserSettingsFileName(const std::string& organization, const std::string& application) {
   return NewQSettings(organization, application)->fileName().toStdString();
 }

@@ -50,4 +50,8 @@ void SetUserSettingsDirectory(const std::string& directory);
 // to (Windows).
 std::string UserSettingsFileName(const std::string& organization, const std::string& application);
 
+// The bureau's own Auto-map words: "<application>-words.txt" in the folder
+// of the application's settings file (Linux).
+std::string MatchWordsFileName();
+
 }  // namespace tai

@@ -10,6 +10,7 @@
 #include "common/base/waitindicator.h"
 #include "common/binder/boundtable.h"
 #include "common/binder/datasetguards.h"
+#include "common/binder/matchdictionary.h"
 #include "common/binder/rowtexts.h"
 
 namespace tai {
@@ -55,6 +56,8 @@ void KeepOneSuggestionPerRightRow(std::vector<TSuggestedMatch>& suggestions) {
 TAutoMapOutcome AutoMap(ICommonLogger& logger, IBinder& binder, IAutoMapper& mapper) {
   LogBlock block(logger, "User clicked \"Auto-map\"");
   WaitScope wait("Matching codes...");
+  for (const std::string& problem : MatchDictionaryProblems())
+    logger.LogWarning("Auto-map words: " + problem + "; the line is not used");
   TAutoMapOutcome outcome;
   const TBindingDesc desc = binder.GetBindingDesc();
   TDataSet& left = binder.GetLeftTable();

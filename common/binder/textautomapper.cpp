@@ -430,7 +430,7 @@ bool TTextAutoMapper::NoteRemoved(TDataSet& leftTable, const TBindingDesc& desc,
   return true;
 }
 
-void RememberMatches(TMatchMemory& memory, const std::string& kind, const TBindingDesc& desc, TDataSet& left,
+int RememberMatches(TMatchMemory& memory, const std::string& kind, const TBindingDesc& desc, TDataSet& left,
                      TDataSet& right, IMatcher& matcher) {
   std::unordered_map<std::string, int> rightPositions;
   const std::vector<TField*> rightKeys = right.FieldList(desc.Right.KeyFields);
@@ -449,6 +449,7 @@ void RememberMatches(TMatchMemory& memory, const std::string& kind, const TBindi
     pairs.emplace_back(texts.front(), RightRowText(right, desc.Right, found->second));
   }
   memory.Remember(kind, pairs);
+  return static_cast<int>(pairs.size());
 }
 
 }  // namespace tai

@@ -59,8 +59,8 @@ class TTextAutoMapper : public IAutoMapper {
 
 // The kept matches of a page remembered, one count more each: every left row
 // with a match, as its first text against the right row's code and
-// description.
-void RememberMatches(TMatchMemory& memory, const std::string& kind, const TBindingDesc& desc, TDataSet& left,
+// description. The number remembered.
+int RememberMatches(TMatchMemory& memory, const std::string& kind, const TBindingDesc& desc, TDataSet& left,
                      TDataSet& right, IMatcher& matcher);
 
 }  // namespace tai

@@ -183,7 +183,11 @@ void TBinderFrm::RemoveMatch() {
   Form();
   UpdateActions();
   if (!ui_->RemoveMatch->isEnabled()) return;
-  binder_->RemoveMatch();
+  // Auto-map hears of it: a match it added and the operator removed is not
+  // suggested again.
+  std::optional<TCommonLoggerKeeper> nowhere;
+  if (!logger_) nowhere.emplace();
+  RemoveCurrentMatch(logger_ ? *logger_ : nowhere->Logger(), *binder_, autoMapper_.get());
   emit MatchesChanged();
 }
 
