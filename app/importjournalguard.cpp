@@ -59,7 +59,12 @@ void CheckImportJournal(ICommonLogger& logger, const TImportJournal& journal, co
   for (size_t i = 0; i < files.size(); ++i)
     logger.LogContextItem(Format("File #%d SHA-256", {static_cast<int>(i)}), files[i].SHA256);
   std::vector<TJournalDamage> damaged;
-  const std::vector<TJournalEntry> earlier = journal.EarlierImports(server, batch, files, &damaged);
+  std::vector<TJournalEntry> earlier;
+  try {
+    earlier = journal.EarlierImports(server, batch, files, &damaged);
+  } catch (const EImportJournalError& e) {
+    throw EImportJournalError(e.Message() + ". Nothing was sent.");
+  }
   for (const TJournalDamage& damage : damaged)
     logger.LogWarning(Format("Import journal \"%s\", line %d skipped: %s", {journal.Path(), damage.Line, damage.Reason}));
   if (earlier.empty()) return;

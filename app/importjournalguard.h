@@ -33,7 +33,8 @@ class EImportRefusedByJournal : public EAbort {
 // block and looks the files up: when the server answered an earlier import
 // of one of them into this batch, or may have received one, the journal's
 // question is answered as `repeat` says. Damaged lines of the journal are
-// warned of. A journal that cannot be read raises EImportJournalError.
+// warned of. A journal that cannot be read raises EImportJournalError
+// ("... Nothing was sent.").
 void CheckImportJournal(ICommonLogger& logger, const TImportJournal& journal, const std::string& server,
                         const TTavPayrollBatchDef& batch, const std::vector<TJournalFile>& files,
                         TRepeatImport repeat);

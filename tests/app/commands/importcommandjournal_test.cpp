@@ -240,7 +240,10 @@ TEST_F(ImportCommandJournalTest, AJournalThatCannotBeWrittenOrReadStopsTheImport
     // The journal is a folder: it cannot be read.
     std::filesystem::create_directories(home / "data/tavlora-aloha-import/imports.journal");
     EXPECT_EQ(Import({"--yes", Sample("extpay.101")}), 1);
-    EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+    EXPECT_NE(err.find("error: The import journal \"" + home / "data/tavlora-aloha-import/imports.journal" +
+                       "\" cannot be read: Is a directory. Nothing was sent."),
+              std::string::npos)
+        << err;
   }
   EXPECT_EQ(ImportsReceived(*server), 0);
   for (const std::string& method : server->CalledMethods()) EXPECT_NE(method, "tav.sb.TCImport");
