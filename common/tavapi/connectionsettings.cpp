@@ -88,9 +88,12 @@ bool ObfuscatedPasswordAllowed(IkwSettings& settings, const std::string& baseKey
 
 namespace {
 
+// Deletes those present, so that a start with nothing to delete writes
+// nothing.
 void DeleteOldPasswordForms(IkwSettings& settings, const std::string& key) {
-  settings.DeleteValue(key + "Password");
-  settings.DeleteValue(key + "PasswordHex");
+  const auto names = settings.GetValueNames(key);
+  for (const char* name : {"Password", "PasswordHex"})
+    if (names->IndexOf(name) >= 0) settings.DeleteValue(key + name);
 }
 
 // The store's entry of the loaded server and user when "Save password" is
