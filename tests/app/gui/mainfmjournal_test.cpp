@@ -83,6 +83,18 @@ TEST_F(MainFmJournalTest, TheSameFilesIntoTheSameBatchAreNamedFirstNoSendsNothin
   EXPECT_EQ(server.Imports()->Count(), 1);
   EXPECT_EQ(Entries().size(), 1u);
 
+  // "Import timeclock data" in the check dialog asks the same.
+  TImportCheckDlg* check = PressCheck(*window);
+  ASSERT_NE(check, nullptr);
+  dialogs->shown.clear();
+  dialogs->answers = {false};
+  ASSERT_TRUE(check->ImportButton()->isEnabled());
+  QTest::mouseClick(check->ImportButton(), Qt::LeftButton);
+  Settle();
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs->shown[0].text, question);
+  EXPECT_EQ(server.Imports()->Count(), 1);
+
   // Enter in the real message box answers No too.
   SetDialogs(std::make_shared<TQtDialogs>());
   {
