@@ -92,14 +92,17 @@ void TMatchDictionary::AddRules(std::string_view text, const std::string& source
       continue;
     }
     std::vector<std::string> terms;
+    bool badTerm = false;
     for (const std::string& item : SplitTerms(rule.substr(colon + 1))) {
       std::string term = Term(item);
       if (term.empty()) {
         problem("\"" + item + "\" is not a term of words (numbers are never read alike)");
+        badTerm = true;
         continue;
       }
       terms.push_back(std::move(term));
     }
+    if (badTerm && terms.size() < 2) continue;
     if (kind == "same") {
       if (terms.size() < 2) {
         problem("\"same:\" needs two terms or more, separated by commas");

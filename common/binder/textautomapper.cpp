@@ -362,12 +362,14 @@ Variant TTextAutoMapper::SuggestMatch(TDataSet& leftTable, const TBindingDesc& d
   if (leftTable.IsEmpty() || rightTable.IsEmpty()) return Variant::Null();
   const TRowReading left =
       ReadTableRow(leftTable, desc.Left, TextFields(leftTable, desc.Left), -1, false, *dictionary_);
-  if (left.Compared.empty()) return Variant::Null();
+  if (left.Texts.empty()) return Variant::Null();
 
+  // What the operator kept before holds even for texts that read like
+  // nothing ("10" for the job SERVER).
   const TRightRowsByCode rows(rightTable, desc.Right);
   const TLeftMemory recalled = Recall(memory_.get(), kind_, left);
   int suggestion = LearnedPosition(recalled, rows);
-  if (suggestion < 0) {
+  if (suggestion < 0 && !left.Compared.empty()) {
     const std::vector<TField*> rightFields = TextFields(rightTable, desc.Right);
     TRanking ranking;
     for (int position = 0; position < rightTable.RecordCount(); ++position)
@@ -397,7 +399,6 @@ std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable
   for (int position = 0; position < leftTable.RecordCount(); ++position) {
     if (IsMatchedRow(leftTable, position)) continue;
     const TRowReading left = ReadTableRow(leftTable, desc.Left, leftFields, position, false, *dictionary_);
-    if (left.Compared.empty()) continue;
     const TLeftMemory recalled = Recall(memory_.get(), kind_, left);
     const int learned = LearnedPosition(recalled, rows);
     if (learned >= 0) {
@@ -405,6 +406,7 @@ std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable
                                        TMatchReason::Learned, 2.0));
       continue;
     }
+    if (left.Compared.empty()) continue;
     TRanking ranking;
     for (const int candidate : index.Candidates(left))
       ranking.Add(RowMatch(left, index.Row(candidate), *dictionary_), candidate);

@@ -1,12 +1,10 @@
 // Auto-map on the table of realistic cases: no wrong suggestion, and at
 // least nine codes in ten found.
-#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 
 #include <gtest/gtest.h>
 
-#include "common/binder/textsimilarity.h"
 #include "tests/common/binder/automapcases.h"
 
 namespace tai {
@@ -63,25 +61,3 @@ TEST(AutoMapCases, HeldOutSetToo) {
 }  // namespace
 }  // namespace tai
 
-namespace tai {
-namespace {
-
-// AUTOMAP_DEBUG="table|left" prints how the left text reads against each
-// row of the table (for looking into a case).
-TEST(AutoMapCases, Debug) {
-  const char* wanted = std::getenv("AUTOMAP_DEBUG");
-  if (wanted == nullptr) GTEST_SKIP() << "set AUTOMAP_DEBUG=table|left";
-  const std::string spec = wanted;
-  const std::string table = spec.substr(0, spec.find('|')), left = spec.substr(spec.find('|') + 1);
-  const test::TAutoMapCaseSet set = test::ReadAutoMapCases(kCases);
-  for (const auto& [code, description] : set.Tables.at(table).Rows)
-    std::cout << code << " / " << description << ": " << TextSimilarity(left, code) << " / "
-              << TextSimilarity(left, description) << "\n";
-  test::TAutoMapCaseSet one;
-  one.Tables[table] = set.Tables.at(table);
-  one.Cases.push_back({table, left, "", ""});
-  std::cout << "suggested: " << test::AutoMapAnswers(one).front() << "\n";
-}
-
-}  // namespace
-}  // namespace tai

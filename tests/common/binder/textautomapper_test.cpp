@@ -157,7 +157,8 @@ void MakeManyJobs(TDataSet& jobs) {
   for (int i = 1; i <= 150; ++i) rows.push_back({"SERVER" + std::to_string(i), "Server " + std::to_string(i)});
   for (int i = 1; i <= 80; ++i) rows.push_back({"HOST" + std::to_string(i), "Host Stand " + std::to_string(i)});
   for (const char* job : {"Server", "Server Patio", "Bartender", "Bar Back", "Line Cook", "Prep Cook", "Dishwasher",
-                          "Busser", "Expo", "Host Lead"})
+                          "Busser", "Expo", "Host Lead", "In Room Dining", "Take Out", "Catering Attendant",
+                          "Steward", "Delivery Driver"})
     rows.push_back({job, job});
   test::MakeCodeTable(jobs, "DESCRIPTION", "TRUE_DESCRIPTION", rows);
 }
@@ -167,7 +168,9 @@ TEST(TextAutoMapper, SuggestionsForAllRowsAreTheSuggestionsForEachRow) {
   MakeManyJobs(jobs);
   std::vector<std::string> left = {"SERVER 17", "Server1", "srv 9", "HOST 3", "Host Std 80", "BARTNDR", "Cook",
                                    "LINE COOK", "Dish",     "Server", "Patio", "Host",        "10",    "Expo 2",
-                                   "Bar",       "Busser",   "Mgr",         "Stand 5", "Host Stand", "Server Lead"};
+                                   "Bar",       "Busser",   "Mgr",         "Stand 5", "Host Stand", "Server Lead",
+                                   "IRD",       "TAKOUT",   "CTRNG",       "LNCOOK",  "DSHWSH",     "DLVRY",
+                                   "BARBK",     "Waiter"};
   for (int i = 100; i <= 160; ++i) left.push_back("Svr " + std::to_string(i));
   test::MakeCodes(codes, left);
 
@@ -184,6 +187,12 @@ TEST(TextAutoMapper, SuggestionsForAllRowsAreTheSuggestionsForEachRow) {
   EXPECT_EQ(bulk["Server"], "Server");  // only common words: every row compared
   EXPECT_EQ(bulk["LINE COOK"], "Line Cook");
   EXPECT_EQ(bulk.count("Cook"), 0u);  // line cook or prep cook
+  EXPECT_EQ(bulk["IRD"], "In Room Dining");  // initials
+  EXPECT_EQ(bulk["TAKOUT"], "Take Out");     // words written together, abbreviated
+  EXPECT_EQ(bulk["LNCOOK"], "Line Cook");
+  EXPECT_EQ(bulk["DLVRY"], "Delivery Driver");  // a skeleton
+  EXPECT_EQ(bulk.count("DSHWSH"), 0u);       // "Dishwasher" and "Steward" mean the same: the operator's
+  EXPECT_EQ(bulk["BARBK"], "Bar Back");
   EXPECT_GT(suggested, 40);
 }
 
