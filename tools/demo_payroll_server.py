@@ -31,9 +31,11 @@ Usage:
                              and import-NNNN.dat (the file's exact bytes)
     --extra-clients N        N more clients of one company each ("EXTRA01"...), for
                              tests of long client lists
-    --bureau N               N more clients of a payroll service bureau, one
-                             restaurant company each ("KOA01" with company
-                             "401", ...; see tools/demo/data.py), for bureau runs
+    --bureau N               N more restaurant companies of a payroll service
+                             bureau's clients, five to a client ("KOA01" with
+                             companies "401" to "405", "KOA02" with "406"...;
+                             company k of its client has batch k; see
+                             tools/demo/data.py), for bureau runs
     --lifetime SECONDS       stop by itself after that time (for test fixtures)
     --stop-on-stdin-eof      stop when standard input closes (for test fixtures)
 
@@ -146,7 +148,7 @@ class Options:
         self.extra_clients = args.extra_clients
         self.bureau = args.bureau
         if not 0 <= self.bureau <= 99:
-            raise SystemExit("--bureau takes 0 to 99 clients")
+            raise SystemExit("--bureau takes 0 to 99 companies")
 
 
 class PayrollServer:

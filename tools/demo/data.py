@@ -16,9 +16,11 @@ Client 1 "HERON" (Heron Restaurant Group)
 Client 2 "BAYSIDE" (Bayside Catering)
     Company 1 "301" Bayside Catering: no payrolls, no D/B/D/T, two employees.
 
-With the server's --bureau N, N more clients of a payroll service bureau
-(add_bureau_clients): "KOA01" (Koa Kitchen 01) with company "401" and so on,
-each with one open batch and the codes of Heron Grill (samples/extpay.401).
+With the server's --bureau N, N more companies of a payroll service bureau's
+clients, five to a client (add_bureau_clients): client "KOA01" (Koa Kitchen
+Group 01) with companies "401" to "405", "KOA02" with "406" to "410", and so
+on, each company with one open batch and the codes of Heron Grill
+(samples/extpay.401).
 
 Internal numbers (CL_NBR, CO_NBR, PR_NBR, ...) are numbered per client
 database, as the payroll server numbers them, so company 1 exists in both
@@ -373,40 +375,46 @@ BUREAU_EMPLOYEES = [
 
 
 def add_bureau_clients(tables, count):
-    """Adds `count` clients of a payroll service bureau, one restaurant
-    company each: CL_NBR 201.., client numbers KOA01.., company numbers
-    401.. (CO_NBR 1), one pending payroll (PR_NBR 1, 12/13/2024) with batch 1
-    (checks, no earnings yet), Heron Grill's E/D codes, jobs and D/B/D/T
-    tree, and employees 401-405 (samples/extpay.401 is company 401's week)."""
+    """Adds `count` restaurant companies of a payroll service bureau's
+    clients, five to a client as restaurant groups have them: company
+    numbers 401.., client numbers KOA01 (companies 401-405), KOA02 (406-410)
+    and so on (CL_NBR 201..). Company k of its client (CO_NBR k) has one
+    pending payroll (PR_NBR k, 12/13/2024) with batch k (checks, no earnings
+    yet), Heron Grill's E/D codes, jobs and D/B/D/T tree, and employees
+    401-405 (samples/extpay.401 is company 401's week)."""
     tree = list(dbdt_paths(DBDT_TREES[(1, 1)]))
+    heron_eds = [r for r in ED_CODES if r["CL_NBR"] == 1 and r["CO_NBR"] == 1]
+    heron_jobs = [r for r in JOBS if r["CL_NBR"] == 1 and r["CO_NBR"] == 1]
     for i in range(1, count + 1):
-        cl = 200 + i
+        group, co = divmod(i - 1, 5)
+        cl, co = 201 + group, co + 1
         number = "4%02d" % i
         name = "Koa Kitchen %02d" % i
-        tables["TMP_CL"].rows.append({"CL_NBR": cl, "CUSTOM_CLIENT_NUMBER": "KOA%02d" % i, "NAME": name})
-        tables["TMP_CO"].rows.append({"CL_NBR": cl, "CO_NBR": 1, "CUSTOM_COMPANY_NUMBER": number, "NAME": name,
+        if co == 1:
+            tables["TMP_CL"].rows.append({"CL_NBR": cl, "CUSTOM_CLIENT_NUMBER": "KOA%02d" % (group + 1),
+                                          "NAME": "Koa Kitchen Group %02d" % (group + 1)})
+            for row in CL_E_DS:
+                if row["CL_NBR"] == 1:
+                    tables["CL_E_DS"].rows.append(dict(row, CL_NBR=cl))
+        tables["TMP_CO"].rows.append({"CL_NBR": cl, "CO_NBR": co, "CUSTOM_COMPANY_NUMBER": number, "NAME": name,
                                       "FEIN": None, "ACTIVE": True})
-        tables["TMP_PR"].rows.append({"CL_NBR": cl, "CO_NBR": 1, "PR_NBR": 1, "RUN_NUMBER": 1,
+        tables["TMP_PR"].rows.append({"CL_NBR": cl, "CO_NBR": co, "PR_NBR": co, "RUN_NUMBER": 1,
                                       "CHECK_DATE": d("2024-12-13"), "PAYROLL_TYPE": "R", "STATUS": "W",
                                       "PROCESS_DATE": None})
-        tables["PR_BATCH"].rows.append({"CL_NBR": cl, "PR_NBR": 1, "PR_BATCH_NBR": 1,
+        tables["PR_BATCH"].rows.append({"CL_NBR": cl, "PR_NBR": co, "PR_BATCH_NBR": co,
                                         "PERIOD_BEGIN_DATE": d("2024-12-02"), "PERIOD_END_DATE": d("2024-12-08"),
                                         "FREQUENCY": "W", "ChecksCount": 5, "EarningsCount": 0})
-        heron_eds = [r for r in ED_CODES if r["CL_NBR"] == 1 and r["CO_NBR"] == 1]
         for n, row in enumerate(heron_eds, 1):
-            tables["CO_E_D_CODES"].rows.append(dict(row, CL_NBR=cl, CO_E_D_CODES_NBR=n))
-        for row in CL_E_DS:
-            if row["CL_NBR"] == 1:
-                tables["CL_E_DS"].rows.append(dict(row, CL_NBR=cl))
-        heron_jobs = [r for r in JOBS if r["CL_NBR"] == 1 and r["CO_NBR"] == 1]
+            tables["CO_E_D_CODES"].rows.append(dict(row, CL_NBR=cl, CO_NBR=co,
+                                                    CO_E_D_CODES_NBR=(co - 1) * len(heron_eds) + n))
         for n, row in enumerate(heron_jobs, 1):
-            tables["CO_JOBS"].rows.append(dict(row, CL_NBR=cl, CO_JOBS_NBR=n))
+            tables["CO_JOBS"].rows.append(dict(row, CL_NBR=cl, CO_NBR=co, CO_JOBS_NBR=(co - 1) * len(heron_jobs) + n))
         for path in tree:
-            row = {"CL_NBR": cl, "CO_NBR": 1, "DBDT_LEVEL": "4", "TAG": None,
+            row = {"CL_NBR": cl, "CO_NBR": co, "DBDT_LEVEL": "4", "TAG": None,
                    "CUSTOM_COMPANY_NUMBER": number, "COMPANY_NAME": name}
             for level, (number_field, name_field, print_field) in enumerate(LEVEL_FIELDS):
                 row[number_field], row[name_field] = path[level]
                 row[print_field] = "Y"
             tables["CUSTOM_DBDT"].rows.append(row)
         for n, (code, first, last, dbdt, rate) in enumerate(BUREAU_EMPLOYEES, 1):
-            tables["EE"].rows.append(ee(cl, 1, n, code, first, last, dbdt, rate))
+            tables["EE"].rows.append(ee(cl, co, (co - 1) * len(BUREAU_EMPLOYEES) + n, code, first, last, dbdt, rate))

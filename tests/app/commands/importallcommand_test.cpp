@@ -35,9 +35,10 @@ int CountOf(const std::vector<std::string>& names, const std::string& name) {
   return static_cast<int>(std::count(names.begin(), names.end(), name));
 }
 
-// A bureau's run against the demo payroll server with two bureau clients:
-// HERON's company 101 and KOA01's company 401 mapped by the demo setup,
-// KOA02's company 402 never mapped. Each test has a folder of its own with
+// A bureau's run against the demo payroll server with two bureau companies
+// of client KOA01: HERON's company 101 and KOA01's company 401 mapped by the
+// demo setup, KOA01's company 402 never mapped (but for the E/D codes, which
+// are the client's). Each test has a folder of its own with
 // the Aloha files and the manifest, and a journal of its own.
 class ImportAllCommandTest : public ::testing::Test {
  protected:
@@ -152,18 +153,18 @@ TEST_F(ImportAllCommandTest, ImportsEveryCompanyWithOneLoginAndWritesTheReport) 
 }
 
 TEST_F(ImportAllCommandTest, ALineThatCannotBeImportedIsSkippedAndTheOthersAreImported) {
-  const std::string manifest = Manifest("HERON,101,2,extpay.101\nKOA02,402,1,extpay.402\nKOA01,401,1,extpay.401\n");
+  const std::string manifest = Manifest("HERON,101,2,extpay.101\nKOA01,402,2,extpay.402\nKOA01,401,1,extpay.401\n");
   EXPECT_EQ(ImportAll({manifest}), 3) << err.str();
   ASSERT_EQ(server->Imports()->Count(), 2);
   EXPECT_EQ(server->Imports()->Items(1)->AsStruct()->Keys("ClNbr")->AsInteger(), 201);
   // Every problem of the unmapped company is listed, and its row says why.
   const std::string text = out.str();
-  const size_t check = text.find("Line 3 (client KOA02, company 402, batch 1):\n");
+  const size_t check = text.find("Line 3 (client KOA01, company 402, batch 2):\n");
   ASSERT_NE(check, std::string::npos) << text;
   EXPECT_NE(text.find("Error: ", check), std::string::npos);
   EXPECT_NE(text.find("imported: 47 accepted, 0 rejected"), std::string::npos);
   EXPECT_NE(text.find("imported: 16 accepted, 0 rejected"), std::string::npos);
-  EXPECT_NE(text.find("skipped: "), std::string::npos);
+  EXPECT_NE(text.find("skipped: Aloha Batch ID '01' is not mapped to an Tavlora D/B/D/T Code"), std::string::npos) << text;
 }
 
 TEST_F(ImportAllCommandTest, TheJournalRefusesASecondRunUnlessAskedToImportAgain) {
@@ -235,8 +236,8 @@ TEST_F(ImportAllCommandTest, PreviewChecksEveryLineAndSendsNothing) {
   EXPECT_NE(out.str().find("Line 3 (client KOA01, company 401, batch 1):\n"), std::string::npos);
   EXPECT_NE(out.str().find("  ready\n"), std::string::npos) << out.str();
 
-  EXPECT_EQ(ImportAll({Manifest("HERON,101,2,extpay.101\nKOA02,402,1,extpay.402\n"), "--preview"}), 4) << err.str();
-  EXPECT_NE(out.str().find("Line 3 (client KOA02, company 402, batch 1):\n"), std::string::npos) << out.str();
+  EXPECT_EQ(ImportAll({Manifest("HERON,101,2,extpay.101\nKOA01,402,2,extpay.402\n"), "--preview"}), 4) << err.str();
+  EXPECT_NE(out.str().find("Line 3 (client KOA01, company 402, batch 2):\n"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("skipped: "), std::string::npos);
   EXPECT_EQ(CountOf(server->CalledMethods(), "tav.sb.TCImport"), 0);
   EXPECT_EQ(server->Imports()->Count(), 0);
