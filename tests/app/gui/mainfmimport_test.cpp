@@ -468,7 +468,7 @@ TEST_F(MainFmImportTest, AutoMapFromTheKeyboardMapsTheEDCodesAndTheLogListsEachM
   for (int row = 0; row < log.rowCount(); ++row)  // the message column, after the employee's two
     if (log.CellText(row, 2).find("matched to") != std::string::npos) lines.push_back(log.CellText(row, 2));
   EXPECT_EQ(lines.size(), 6u);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "\"Overtime Hours\" matched to \"E02 Overtime\""), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "\"Overtime Hours\" matched to \"E02 Overtime\" (equal)"), lines.end());
 
   // The mapping is the company's like one made by hand: stored within two
   // seconds and back after a restart.
