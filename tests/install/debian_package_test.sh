@@ -30,6 +30,7 @@ listing=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/tavlora-aloha-import \
          ./usr/share/tavlora-aloha-import/tavlora-aloha-import.red \
          ./usr/share/tavlora-aloha-import/queries/TMP_CO.rwq \
+         ./usr/share/tavlora-aloha-import/automap-words.txt \
          ./usr/share/applications/tavlora-aloha-import.desktop \
          ./usr/share/icons/hicolor/scalable/apps/tavlora-aloha-import.svg; do
   grep -q " $f\$" <<<"$listing" || fail "the package does not hold $f"
