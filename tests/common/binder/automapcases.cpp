@@ -63,23 +63,6 @@ TTableBinding BindingFor(const std::string& kind) {
   throw std::runtime_error("unknown kind " + kind);
 }
 
-// The Aloha fields the E/D page lists: those that carry hours or amounts
-// (the others, "SSN", "Job Code" and the like, are never offered, so their
-// cases stay unmatched).
-void MakeAmountFields(TDataSet& ds) {
-  ds.AddFieldDef("CODE", TFieldType::ftInteger);
-  ds.AddFieldDef("DESCRIPTION", TFieldType::ftString, 40);
-  ds.CreateDataSet();
-  const std::pair<int, const char*> rows[] = {{12, "Regular Hours"}, {13, "Overtime Hours"}, {20, "Declared Tips"},
-                                              {21, "Cash Tips"},     {28, "Sales"},          {29, "Credit Card Tips"}};
-  for (const auto& [c, d] : rows) {
-    ds.Append();
-    ds.SetFieldValues("CODE;DESCRIPTION", Variant::Array({c, d}));
-    ds.Post();
-  }
-  ds.First();
-}
-
 }  // namespace
 
 TAutoMapCaseSet ReadAutoMapCases(const std::string& prefix) {
@@ -103,7 +86,7 @@ std::vector<std::string> AutoMapAnswers(const TAutoMapCaseSet& set) {
     const TTableBinding binding = BindingFor(table.Kind);
     TDataSet left, right;
     if (table.Kind == "ed") {
-      MakeAmountFields(left);
+      MakeAlohaFields(left);  // the fields the E/D page lists: those with hours or amounts
     } else {
       std::vector<std::string> codes;
       std::set<std::string> seen;
