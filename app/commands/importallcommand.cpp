@@ -201,7 +201,7 @@ void TImportAllRun::CheckLines() {
   ICommonLogger& logger = keeper_.Logger();
   int number = 0;
   for (TRunLine& line : lines_) {
-    err_ << Format("Checking line %d of %d: ", {++number, static_cast<int>(lines_.size())}) << LineTitle(line) << "\n";
+    err_ << Format("Checking %d of %d: ", {++number, static_cast<int>(lines_.size())}) << LineTitle(line) << "\n";
     try {
       std::unique_ptr<TCompanyWork> work = LoadCompanyWork(logger, settings_, *data_, line);
       const TImportCheck check = CheckLoadedFiles(logger, *data_, line.Batches, work->Options, work->Pages());
@@ -258,7 +258,7 @@ void TImportAllRun::ImportLines() {
   for (size_t i = 0; i < lines_.size(); ++i) {
     TRunLine& line = lines_[i];
     if (line.Stopped) continue;
-    err_ << Format("Importing line %d of %d: ", {++number, count}) << LineTitle(line) << "\n";
+    err_ << Format("Importing %d of %d: ", {++number, count}) << LineTitle(line) << "\n";
     try {
       ImportLine(line);
     } catch (const ERpcTransportError& e) {
@@ -317,15 +317,11 @@ int TImportAllRun::Run() {
     err_ << "tavlora-aloha-import import-all: " << OneLine(e.what()) << "\n";
     return 2;
   }
-  // The report's file is made before anything is sent, so that a name that
-  // cannot be written stops the run while nothing has happened.
-  std::ofstream report;
-  if (!a_.report.empty()) {
-    report.open(a_.report, std::ios::binary | std::ios::trunc);
-    if (!report) {
-      err_ << "tavlora-aloha-import import-all: cannot write the report " << a_.report << "\n";
-      return 2;
-    }
+  // A report that cannot be written stops the run before anything has
+  // happened; an earlier report stays as it was until the new one is written.
+  if (!a_.report.empty() && !std::ofstream(a_.report, std::ios::binary | std::ios::app)) {
+    err_ << "tavlora-aloha-import import-all: cannot write the report " << a_.report << "\n";
+    return 2;
   }
 
   StartUserLogFileFromRedirection(keeper_);
@@ -367,7 +363,8 @@ int TImportAllRun::Run() {
   std::vector<TImportAllRow> rows;
   for (const TRunLine& line : lines_) rows.push_back(line.Row);
   out_ << ImportAllTable(rows);
-  if (report.is_open()) {
+  if (!a_.report.empty()) {
+    std::ofstream report(a_.report, std::ios::binary | std::ios::trunc);
     report << ImportAllCsv(rows);
     report.close();
     if (!report) err_ << "error: the report " << a_.report << " could not be written completely\n";

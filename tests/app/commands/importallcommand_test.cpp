@@ -10,6 +10,7 @@
 #include "app/commands/commandsupport.h"
 #include "app/commands/demosetupcommand.h"
 #include "app/commands/importcommand.h"
+#include "app/commands/importmanifest.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/strutils.h"
 #include "tests/common/demoserver.h"
@@ -33,6 +34,35 @@ void WriteFile(const std::string& name, const std::string& text) {
 
 int CountOf(const std::vector<std::string>& names, const std::string& name) {
   return static_cast<int>(std::count(names.begin(), names.end(), name));
+}
+
+// The manifest as a spreadsheet saves it: a byte order mark, CR LF, quoted
+// values, the columns in another order, blank lines; patterns sorted, each
+// file once.
+TEST(ImportManifest, ReadsTheCsvAsSpreadsheetsSaveIt) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("tai-manifest-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/week50");
+  for (const char* name : {"extpay.101", "extpay2.101", "extpay.202"}) WriteFile(dir + "/week50/" + name, "x");
+  WriteFile(dir + "/m.csv",
+            "\xEF\xBB\xBF" "Batch,Client,Company,Files\r\n"
+            "2,HERON,101,\"week50/extpay2.101  week50/extpay*.101\"\r\n"
+            "\r\n"
+            ",,,\r\n"
+            "\"4\",\"HERON\",\"202\",week5?/extpay.202\r\n");
+  const TImportManifest manifest = ReadImportManifest(dir + "/m.csv");
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(manifest.Problems.empty()) << ManifestProblemText(manifest.Problems.front());
+  ASSERT_EQ(manifest.Lines.size(), 2u);
+  EXPECT_EQ(manifest.Lines[0].Line, 2);
+  EXPECT_EQ(manifest.Lines[0].Batch, 2);
+  ASSERT_EQ(manifest.Lines[0].Files.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(manifest.Lines[0].Files[0]).filename(), "extpay2.101");
+  EXPECT_EQ(std::filesystem::path(manifest.Lines[0].Files[1]).filename(), "extpay.101");
+  EXPECT_EQ(manifest.Lines[1].Line, 5);
+  EXPECT_EQ(manifest.Lines[1].Company, "202");
+  EXPECT_EQ(manifest.Lines[1].Batch, 4);
+  ASSERT_EQ(manifest.Lines[1].Files.size(), 1u);
 }
 
 // A bureau's run against the demo payroll server with two bureau companies
