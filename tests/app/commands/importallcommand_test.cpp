@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "app/commands/commandsupport.h"
 #include "app/commands/demosetupcommand.h"
@@ -314,6 +316,54 @@ TEST_F(ImportAllCommandTest, AnImportWhoseAnswerIsLostFailsAndTheRunGoesOnWithAN
   EXPECT_EQ(ImportAll({manifest}), 3);
   EXPECT_EQ(CountOf(dropping.CalledMethods(), "tav.sb.TCImport"), 0);
   EXPECT_NE(out.str().find("skipped: extpay.101 "), std::string::npos) << out.str();
+}
+
+// Standard error that runs an action once the text it waits for is written.
+class TWatchedStream : public std::stringbuf {
+ public:
+  TWatchedStream(std::string text, std::function<void()> action) : text_(std::move(text)), action_(std::move(action)) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const std::streamsize written = std::stringbuf::xsputn(s, n);
+    if (action_ && str().find(text_) != std::string::npos) std::exchange(action_, nullptr)();
+    return written;
+  }
+
+ private:
+  std::string text_;
+  std::function<void()> action_;
+};
+
+TEST_F(ImportAllCommandTest, AConnectionThatCannotBeReestablishedEndsTheRunWithTheLinesNotRun) {
+  // The server drops the connection after the first import and is gone
+  // when the run connects again.
+  auto dropping = std::make_unique<test::DemoServer>(std::vector<std::string>{"--bureau", "1", "--drop", "tav.sb.TCImport"});
+  SetUserSettingsDirectory(dir + "/dropping");
+  settings = NewUserSettings("Quenvale", "tavlora-aloha-import-test");
+  redirection = dropping->Redirection();
+  std::istringstream setupIn("demo\n");
+  std::ostringstream setupOut, setupErr;
+  ASSERT_EQ(RunDemoSetupCommand({"--server", "127.0.0.1:" + std::to_string(dropping->Port), "--user", "demo",
+                                 "--password-stdin", "--client", "HERON", "--company", "101", Sample("extpay.101")},
+                                setupIn, setupOut, setupErr, *settings, redirection),
+            0)
+      << setupErr.str();
+  TWatchedStream watched("The connection to the payroll server was lost", [&] { dropping.reset(); });
+  std::ostream watchedErr(&watched);
+  std::istringstream in("demo\n");
+  EXPECT_EQ(RunImportAllCommand({Manifest("HERON,101,2,extpay.101\nHERON,101,3,extpay2.101\nHERON,101,1,extpay.101\n"),
+                                 "--password-stdin", "--yes"},
+                                in, out, watchedErr, *settings, redirection),
+            3)
+      << watched.str();
+  EXPECT_EQ(dropping, nullptr);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("failed: The payroll server may have received the import"), std::string::npos) << text;
+  const size_t notRun = text.find("not run: the connection to the payroll server could not be re-established: ");
+  ASSERT_NE(notRun, std::string::npos) << text << watched.str();
+  EXPECT_NE(text.find("not run: the connection to the payroll server could not be re-established: ", notRun + 1),
+            std::string::npos);
 }
 
 }  // namespace
