@@ -132,6 +132,8 @@ TEST_F(SecretStoreTest, OldFormsOfEarlierInstallationsAreMovedIntoTheStoreAtStar
 // the store: nothing asks for it, nothing of it is in the settings.
 TEST_F(SecretStoreTest, AHeadlessImportReadsTheStoredPassword) {
   test::DemoServer server;
+  // An import journal of the test's own: no earlier test's import refuses this one.
+  test::ScopedEnv dataHome{"XDG_DATA_HOME", folder / "import-data"};
   const TRedirectionProvider redirection = server.Redirection();
   const std::string sample = std::string(TAI_SOURCE_DIR) + "/samples/extpay.101";
   std::istringstream password("demo\n");
@@ -160,6 +162,7 @@ TEST_F(SecretStoreTest, AHeadlessImportReadsTheStoredPassword) {
 // finds it there with nothing on its standard input.
 TEST_F(SecretStoreTest, TheProgramsImportFindsThePasswordItsDemoSetupKeptInTheStore) {
   test::DemoServer server;
+  test::ScopedEnv dataHome{"XDG_DATA_HOME", folder / "program-data"};
   const std::string work = folder / "work";
   std::filesystem::create_directories(work);
   std::filesystem::copy_file(server.WriteRedirection(), work + "/tavlora-aloha-import.red");
