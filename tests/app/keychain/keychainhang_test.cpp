@@ -29,12 +29,19 @@ class HangingSecretService {
   HangingSecretService()
       : connection_(QDBusConnection::connectToBus(QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
                                                   QStringLiteral("tai-hanging-secret-service"))) {
-    thread_.reset(QThread::create([this] { release_.acquire(); }));
+    // The object is registered from its own thread, so that what the bus
+    // connection hangs on it lives there too; then that thread stops taking
+    // calls until the service goes.
+    thread_.reset(QThread::create([this] {
+      Registered = connection_.registerService(QStringLiteral("org.freedesktop.secrets")) &&
+                   connection_.registerObject(QStringLiteral("/org/freedesktop/secrets"), &service_,
+                                              QDBusConnection::ExportAllContents);
+      registered_.release();
+      release_.acquire();
+    }));
     service_.moveToThread(thread_.get());
     thread_->start();
-    Registered = connection_.registerService(QStringLiteral("org.freedesktop.secrets")) &&
-                 connection_.registerObject(QStringLiteral("/org/freedesktop/secrets"), &service_,
-                                            QDBusConnection::ExportAllContents);
+    registered_.acquire();
   }
   ~HangingSecretService() {
     connection_.unregisterObject(QStringLiteral("/org/freedesktop/secrets"));
@@ -47,6 +54,7 @@ class HangingSecretService {
 
  private:
   QDBusConnection connection_;
+  QSemaphore registered_;
   QSemaphore release_;
   std::unique_ptr<QThread> thread_;
   QObject service_;
