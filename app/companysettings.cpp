@@ -1,6 +1,7 @@
 #include "app/companysettings.h"
 
 #include <functional>
+#include <map>
 
 #include "app/aloha/alohaoptions.h"
 #include "common/base/format.h"
@@ -74,15 +75,21 @@ TAlohaImportOptions LoadCompanyOptions(ICommonLogger& logger, IkwSettings& setti
   return options;
 }
 
-void RememberKeptMatches(ICommonLogger& logger, const TMappingPages& pages) {
+void RememberKeptMatches(ICommonLogger& logger, IkwSettings& settings, const TMappingPages& pages) {
   Guarded(logger, [&] {
-    int remembered = 0;
+    std::map<std::string, TKeptMatches> byKind;
+    size_t remembered = 0;
     for (TMappingPage* page : {static_cast<TMappingPage*>(&pages.EDCodes), static_cast<TMappingPage*>(&pages.Jobs),
                                static_cast<TMappingPage*>(&pages.BatchIDToDBDT),
-                               static_cast<TMappingPage*>(&pages.JobToDBDT)})
-      remembered += page->RememberMatches();
-    if (remembered > 0)
-      logger.LogEvent(Format("Auto-map remembers the %s matches kept for this import", {std::to_string(remembered)}));
+                               static_cast<TMappingPage*>(&pages.JobToDBDT)}) {
+      TKeptMatches kept = page->KeptMatches();
+      remembered += kept.size();
+      TKeptMatches& ofKind = byKind[page->Kind()];
+      ofKind.insert(ofKind.end(), kept.begin(), kept.end());
+    }
+    if (remembered == 0) return;
+    TMatchMemory(settings).Remember(byKind);
+    logger.LogEvent(Format("Auto-map remembers the %s matches kept for this import", {std::to_string(remembered)}));
   });
 }
 

@@ -62,8 +62,9 @@ TAlohaImportOptions LoadCompanySettings(ICommonLogger& logger, IkwSettings& sett
                                         const TAlohaImportOptions& current, TTavData& data, const TMappingPages& pages,
                                         const std::vector<TAlohaBatch>& batches);
 // Every page's matches remembered as kept, for Auto-map to learn from (the
-// import keeps them); logged as one event. A failure is logged, not raised.
-void RememberKeptMatches(ICommonLogger& logger, const TMappingPages& pages);
+// import keeps them), in one write; logged as one event. A failure is
+// logged, not raised.
+void RememberKeptMatches(ICommonLogger& logger, IkwSettings& settings, const TMappingPages& pages);
 
 // The job page and both D/B/D/T pages bound with the company's texts, its
 // datasets and the loaded files.

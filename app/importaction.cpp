@@ -95,7 +95,7 @@ TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& sett
         },
         &recorder);
     // The matches this import used are the operator's: Auto-map learns them.
-    RememberKeptMatches(logger, pages);
+    RememberKeptMatches(logger, settings, pages);
   } catch (...) {
     logger.PassthroughException();
   }

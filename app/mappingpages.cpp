@@ -102,9 +102,9 @@ std::shared_ptr<IMatcher> TMappingPage::CreateMatcher() {
   return keeper_->CreateMatcher();
 }
 
-int TMappingPage::RememberMatches() {
-  if (!keeper_ || !memory_ || right_ == nullptr || !keeper_->HasMatchTable()) return 0;
-  return tai::RememberMatches(*memory_, kind_, desc_, left_, *right_, *keeper_->CreateMatcher());
+TKeptMatches TMappingPage::KeptMatches() {
+  if (!keeper_ || right_ == nullptr || !keeper_->HasMatchTable()) return {};
+  return tai::KeptMatches(desc_, left_, *right_, *keeper_->CreateMatcher());
 }
 
 std::string TMappingPage::GetMatchTableData() {

@@ -56,8 +56,8 @@ class TMappingPage {
   void SetMatchMemory(std::shared_ptr<TMatchMemory> memory) { memory_ = std::move(memory); }
   // The page kind its learned matches are kept under ("ED", "Job", "DBDT").
   const std::string& Kind() const { return kind_; }
-  // Remembers every match of the page as kept; the number remembered.
-  int RememberMatches();
+  // Every match of the page, as Auto-map learns them (none without a match table).
+  TKeptMatches KeptMatches();
 
  protected:
   TMappingPage(std::string kind, std::shared_ptr<IVisualBinder> view) : view_(std::move(view)), kind_(std::move(kind)) {}

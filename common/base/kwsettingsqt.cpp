@@ -118,7 +118,13 @@ class TkwQtRegistryAccessor : public IkwRegistryAccessor {
   }
 
   void WriteString(const std::string& name, const std::string& text) override {
-    Open().setValue(KeyOf(name), Q(text));
+    const QString key = KeyOf(name);
+    const QString value = Q(text);
+    // The same text again leaves the file as it is: every write rewrites
+    // the whole file, and the program stores its mappings often.
+    const QVariant stored = Open().value(key);
+    if (stored.typeId() == QMetaType::QString && stored.toString() == value) return;
+    Open().setValue(key, value);
     Commit(*settings_, Format("Failed to set data for '%s'", {name}));
   }
 

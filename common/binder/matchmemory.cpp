@@ -1,6 +1,7 @@
 #include "common/binder/matchmemory.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "common/base/strutils.h"
 #include "common/binder/matchtokens.h"
@@ -9,9 +10,7 @@ namespace tai {
 
 namespace {
 
-const char* const kKinds[] = {"ED", "Job", "DBDT"};
-
-std::string KindPath(const std::string& kind) { return std::string(kLearnedMatchesKey) + "\\" + kind; }
+const std::string kPairsPath = std::string(kLearnedMatchesKey) + "\\Pairs";
 
 // Tabs and line breaks would break the line apart.
 std::string Clean(const std::string& text) {
@@ -21,19 +20,25 @@ std::string Clean(const std::string& text) {
   return Trim(clean);
 }
 
-bool ReadPair(const std::string& line, TLearnedPair& pair) {
+bool ReadPair(const std::string& line, std::string& kind, TLearnedPair& pair) {
   const std::vector<std::string> fields = SplitString(line, '\t');
-  if (fields.size() != 6 || (fields[2] != "K" && fields[2] != "R")) return false;
+  if (fields.size() != 7 || fields[0].empty() || (fields[3] != "K" && fields[3] != "R")) return false;
   try {
-    pair.Count = std::stoi(fields[0]);
-    pair.Stamp = std::stoll(fields[1]);
+    pair.Count = std::stoi(fields[1]);
+    pair.Stamp = std::stoll(fields[2]);
   } catch (...) {
     return false;
   }
-  pair.Refused = fields[2] == "R";
-  pair.Left = fields[3];
-  pair.Right = {fields[4], fields[5]};
+  kind = fields[0];
+  pair.Refused = fields[3] == "R";
+  pair.Left = fields[4];
+  pair.Right = {fields[5], fields[6]};
   return !pair.Left.empty() && pair.Count > 0;
+}
+
+int64_t MillisecondsNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -42,86 +47,92 @@ bool SameRightRow(const TRightRowText& a, const TRightRowText& b) {
   return Trim(a.Code) == Trim(b.Code) && NormalizedMatchText(a.Description) == NormalizedMatchText(b.Description);
 }
 
-std::vector<TLearnedPair>& TMatchMemory::Load(const std::string& kind) {
-  for (auto& [name, pairs] : loaded_)
-    if (name == kind) return pairs;
-  std::vector<TLearnedPair> pairs;
+TMatchMemory::TPairsByKind& TMatchMemory::Loaded() { return pairs_ ? *pairs_ : Reload(); }
+
+TMatchMemory::TPairsByKind& TMatchMemory::Reload() {
+  auto pairs = std::make_unique<TPairsByKind>();
   // A line that does not read (edited by hand) is left out, the others kept.
-  for (const std::string& line : SplitLines(settings_.GetAsString(KindPath(kind)))) {
+  for (const std::string& line : SplitLines(settings_.GetAsString(kPairsPath))) {
+    std::string kind;
     TLearnedPair pair;
-    if (ReadPair(line, pair)) pairs.push_back(std::move(pair));
+    if (ReadPair(line, kind, pair)) (*pairs)[kind].push_back(std::move(pair));
   }
-  loaded_.emplace_back(kind, std::move(pairs));
-  return loaded_.back().second;
+  pairs_ = std::move(pairs);
+  return *pairs_;
 }
 
-void TMatchMemory::Store(const std::string& kind) {
-  std::vector<TLearnedPair>& pairs = Load(kind);
-  if (pairs.size() > kMaxLearnedPairs) {
-    std::sort(pairs.begin(), pairs.end(), [](const TLearnedPair& a, const TLearnedPair& b) { return a.Stamp > b.Stamp; });
-    pairs.resize(kMaxLearnedPairs);
-  }
+void TMatchMemory::Store() {
   std::string text;
-  for (const TLearnedPair& pair : pairs)
-    text += std::to_string(pair.Count) + "\t" + std::to_string(pair.Stamp) + "\t" + (pair.Refused ? "R" : "K") + "\t" +
-            pair.Left + "\t" + pair.Right.Code + "\t" + pair.Right.Description + "\n";
-  settings_.SetAsString(KindPath(kind), text);
+  for (auto& [kind, pairs] : *pairs_) {
+    if (pairs.size() > kMaxLearnedPairs) {
+      std::stable_sort(pairs.begin(), pairs.end(),
+                       [](const TLearnedPair& a, const TLearnedPair& b) { return a.Stamp > b.Stamp; });
+      pairs.resize(kMaxLearnedPairs);
+    }
+    for (const TLearnedPair& pair : pairs)
+      text += kind + "\t" + std::to_string(pair.Count) + "\t" + std::to_string(pair.Stamp) + "\t" +
+              (pair.Refused ? "R" : "K") + "\t" + pair.Left + "\t" + pair.Right.Code + "\t" + pair.Right.Description +
+              "\n";
+  }
+  settings_.SetAsString(kPairsPath, text);
 }
 
-int64_t TMatchMemory::NextStamp() {
-  const std::string path = std::string(kLearnedMatchesKey) + "\\Stamp";
-  const int64_t stamp = std::max<int64_t>(0, settings_.GetValue(path, Variant(0)).AsInt()) + 1;
-  settings_.SetValue(path, Variant(static_cast<long long>(stamp)));
-  return stamp;
-}
-
-TLearnedPair* TMatchMemory::Find(const std::string& kind, const std::string& left, const TRightRowText& right) {
-  for (TLearnedPair& pair : Load(kind))
+TLearnedPair* TMatchMemory::Find(std::vector<TLearnedPair>& pairs, const std::string& left, const TRightRowText& right) {
+  for (TLearnedPair& pair : pairs)
     if (pair.Left == left && SameRightRow(pair.Right, right)) return &pair;
   return nullptr;
 }
 
-void TMatchMemory::Remember(const std::string& kind,
-                            const std::vector<std::pair<std::string, TRightRowText>>& pairs) {
-  if (pairs.empty()) return;
-  const int64_t stamp = NextStamp();
-  for (const auto& [leftText, right] : pairs) {
-    const std::string left = NormalizedMatchText(leftText);
-    if (left.empty()) continue;
-    const TRightRowText clean{Clean(right.Code), Clean(right.Description)};
-    TLearnedPair* pair = Find(kind, left, clean);
-    if (pair == nullptr) {
-      Load(kind).push_back({left, clean, 0, false, stamp});
-      pair = &Load(kind).back();
+void TMatchMemory::Remember(const std::string& kind, const TKeptMatches& pairs) { Remember({{kind, pairs}}); }
+
+void TMatchMemory::Remember(const std::map<std::string, TKeptMatches>& byKind) {
+  TPairsByKind& all = Reload();
+  // Later batches are newer: a pair kept now is younger than every pair
+  // kept before, even where the clock has been set back.
+  int64_t stamp = MillisecondsNow();
+  for (const auto& [kind, pairs] : all)
+    for (const TLearnedPair& pair : pairs) stamp = std::max(stamp, pair.Stamp + 1);
+  bool changed = false;
+  for (const auto& [kind, kept] : byKind) {
+    std::vector<TLearnedPair>& pairs = all[kind];
+    for (const auto& [leftText, right] : kept) {
+      const std::string left = NormalizedMatchText(leftText);
+      if (left.empty()) continue;
+      const TRightRowText clean{Clean(right.Code), Clean(right.Description)};
+      TLearnedPair* pair = Find(pairs, left, clean);
+      if (pair == nullptr) {
+        pairs.push_back({left, clean, 0, false, stamp});
+        pair = &pairs.back();
+      }
+      if (pair->Refused) pair->Count = 0;
+      pair->Refused = false;
+      ++pair->Count;
+      pair->Stamp = stamp;
+      changed = true;
     }
-    if (pair->Refused) pair->Count = 0;
-    pair->Refused = false;
-    ++pair->Count;
-    pair->Stamp = stamp;
   }
-  Store(kind);
+  if (changed) Store();
 }
 
 void TMatchMemory::Refuse(const std::string& kind, const std::string& leftText, const TRightRowText& right) {
   const std::string left = NormalizedMatchText(leftText);
   if (left.empty()) return;
+  TPairsByKind& all = Reload();
+  int64_t stamp = MillisecondsNow();
+  for (const auto& [k, pairs] : all)
+    for (const TLearnedPair& pair : pairs) stamp = std::max(stamp, pair.Stamp + 1);
   const TRightRowText clean{Clean(right.Code), Clean(right.Description)};
-  const int64_t stamp = NextStamp();
-  TLearnedPair* pair = Find(kind, left, clean);
-  if (pair == nullptr) {
-    Load(kind).push_back({left, clean, 1, true, stamp});
-  } else {
-    pair->Refused = true;
-    pair->Count = 1;
-    pair->Stamp = stamp;
-  }
-  Store(kind);
+  std::vector<TLearnedPair>& pairs = all[kind];
+  TLearnedPair* pair = Find(pairs, left, clean);
+  if (pair == nullptr) pairs.push_back({left, clean, 1, true, stamp});
+  else *pair = {left, clean, 1, true, stamp};
+  Store();
 }
 
 std::vector<TLearnedPair> TMatchMemory::Kept(const std::string& kind, const std::string& leftText) {
   const std::string left = NormalizedMatchText(leftText);
   std::vector<TLearnedPair> kept;
-  for (const TLearnedPair& pair : Load(kind))
+  for (const TLearnedPair& pair : Loaded()[kind])
     if (!pair.Refused && pair.Left == left) kept.push_back(pair);
   std::stable_sort(kept.begin(), kept.end(), [](const TLearnedPair& a, const TLearnedPair& b) { return a.Count > b.Count; });
   return kept;
@@ -130,23 +141,23 @@ std::vector<TLearnedPair> TMatchMemory::Kept(const std::string& kind, const std:
 std::vector<TRightRowText> TMatchMemory::Refusals(const std::string& kind, const std::string& leftText) {
   const std::string left = NormalizedMatchText(leftText);
   std::vector<TRightRowText> refused;
-  for (const TLearnedPair& pair : Load(kind))
+  for (const TLearnedPair& pair : Loaded()[kind])
     if (pair.Refused && pair.Left == left) refused.push_back(pair.Right);
   return refused;
 }
 
 bool TMatchMemory::IsRefused(const std::string& kind, const std::string& leftText, const TRightRowText& right) {
-  const TLearnedPair* pair = Find(kind, NormalizedMatchText(leftText), right);
+  const TLearnedPair* pair = Find(Loaded()[kind], NormalizedMatchText(leftText), right);
   return pair != nullptr && pair->Refused;
 }
 
-std::vector<TLearnedPair> TMatchMemory::Pairs(const std::string& kind) { return Load(kind); }
+std::vector<TLearnedPair> TMatchMemory::Pairs(const std::string& kind) { return Loaded()[kind]; }
 
 int TMatchMemory::ForgetAll() {
   int count = 0;
-  for (const char* kind : kKinds) count += static_cast<int>(Load(kind).size());
+  for (const auto& [kind, pairs] : Reload()) count += static_cast<int>(pairs.size());
   settings_.DeleteNode(kLearnedMatchesKey);
-  loaded_.clear();
+  pairs_.reset();
   return count;
 }
 

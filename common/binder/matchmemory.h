@@ -7,12 +7,17 @@
 // exists, in any company of any client; a refused pair is never suggested
 // again.
 //
-// Kept in the settings store under "LearnedMatches\<kind>", one line per
-// pair: count, age stamp, "K" (kept) or "R" (refused), left text, code and
-// description, separated by tabs. At most kMaxLearnedPairs pairs a kind: the
-// pair used least recently goes first.
+// Kept in the settings store as the value "LearnedMatches\Pairs", one line
+// per pair: kind, count, when it was last kept or refused (milliseconds
+// since 1970), "K" (kept) or "R" (refused), left text, code and
+// description, separated by tabs. At most kMaxLearnedPairs pairs a kind:
+// the pair used least recently goes first. Every change reads the stored
+// pairs again first and writes them once, so that two pages (or two
+// programs) do not undo each other's changes.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,14 +44,18 @@ struct TLearnedPair {
   int64_t Stamp = 0;  // larger: used more recently
 };
 
+// Matches kept on one page kind: left text and right row.
+using TKeptMatches = std::vector<std::pair<std::string, TRightRowText>>;
+
 class TMatchMemory {
  public:
   // The store must outlive the memory.
   explicit TMatchMemory(IkwSettings& settings) : settings_(settings) {}
 
-  // Counts each kept pair once more (and takes back a refusal of it);
-  // written once for all.
-  void Remember(const std::string& kind, const std::vector<std::pair<std::string, TRightRowText>>& pairs);
+  // Counts each kept pair once more (and takes back a refusal of it).
+  void Remember(const std::string& kind, const TKeptMatches& pairs);
+  // The same for several kinds at once, written once.
+  void Remember(const std::map<std::string, TKeptMatches>& byKind);
   // The operator took the pair back after Auto-map added it.
   void Refuse(const std::string& kind, const std::string& leftText, const TRightRowText& right);
 
@@ -62,13 +71,14 @@ class TMatchMemory {
   int ForgetAll();
 
  private:
-  std::vector<TLearnedPair>& Load(const std::string& kind);
-  void Store(const std::string& kind);
-  TLearnedPair* Find(const std::string& kind, const std::string& left, const TRightRowText& right);
-  int64_t NextStamp();
+  using TPairsByKind = std::map<std::string, std::vector<TLearnedPair>>;
+  TPairsByKind& Loaded();
+  TPairsByKind& Reload();
+  void Store();
+  static TLearnedPair* Find(std::vector<TLearnedPair>& pairs, const std::string& left, const TRightRowText& right);
 
   IkwSettings& settings_;
-  std::vector<std::pair<std::string, std::vector<TLearnedPair>>> loaded_;
+  std::unique_ptr<TPairsByKind> pairs_;
 };
 
 // Whether two right rows are the same for a learned pair: the same code,

@@ -432,8 +432,7 @@ bool TTextAutoMapper::NoteRemoved(TDataSet& leftTable, const TBindingDesc& desc,
   return true;
 }
 
-int RememberMatches(TMatchMemory& memory, const std::string& kind, const TBindingDesc& desc, TDataSet& left,
-                     TDataSet& right, IMatcher& matcher) {
+TKeptMatches KeptMatches(const TBindingDesc& desc, TDataSet& left, TDataSet& right, IMatcher& matcher) {
   std::unordered_map<std::string, int> rightPositions;
   const std::vector<TField*> rightKeys = right.FieldList(desc.Right.KeyFields);
   for (int position = 0; position < right.RecordCount(); ++position)
@@ -441,7 +440,7 @@ int RememberMatches(TMatchMemory& memory, const std::string& kind, const TBindin
 
   const std::vector<TField*> leftFields = TextFields(left, desc.Left);
   const std::vector<TField*> leftKeys = left.FieldList(desc.Left.KeyFields);
-  std::vector<std::pair<std::string, TRightRowText>> pairs;
+  TKeptMatches pairs;
   for (int position = 0; position < left.RecordCount(); ++position) {
     const Variant rightKey = matcher.LeftToRight(RowKey(left, leftKeys, position));
     if (!rightKey.HasValue()) continue;
@@ -450,8 +449,7 @@ int RememberMatches(TMatchMemory& memory, const std::string& kind, const TBindin
     if (found == rightPositions.end() || texts.empty()) continue;
     pairs.emplace_back(texts.front(), RightRowText(right, desc.Right, found->second));
   }
-  memory.Remember(kind, pairs);
-  return static_cast<int>(pairs.size());
+  return pairs;
 }
 
 }  // namespace tai

@@ -57,10 +57,8 @@ class TTextAutoMapper : public IAutoMapper {
   std::unordered_set<std::string> autoMapped_;  // left and right key texts
 };
 
-// The kept matches of a page remembered, one count more each: every left row
-// with a match, as its first text against the right row's code and
-// description. The number remembered.
-int RememberMatches(TMatchMemory& memory, const std::string& kind, const TBindingDesc& desc, TDataSet& left,
-                     TDataSet& right, IMatcher& matcher);
+// The matches of a page as Auto-map learns them: every left row with a
+// match, as its first text against the right row's code and description.
+TKeptMatches KeptMatches(const TBindingDesc& desc, TDataSet& left, TDataSet& right, IMatcher& matcher);
 
 }  // namespace tai

@@ -62,7 +62,7 @@ TEST_F(MainFmJournalTest, TheSameFilesIntoTheSameBatchAreNamedFirstNoSendsNothin
   ASSERT_EQ(completed.size(), 1u);
   EXPECT_EQ(completed[0].Text, "Import journal: entry " + first.Id + " completed: " +
                                    std::to_string(first.Accepted) + " check lines accepted");
-  for (const std::string& name : {"extpay.101", "extpay2.101"}) {
+  for (const std::string name : {"extpay.101", "extpay2.101"}) {
     const std::string hash = Sha256Hex(ReadFileToString(Sample(name)));
     EXPECT_NE(completed[0].Details.find("File: " + Sample(name) + "\r\n  SHA-256: " + hash), std::string::npos)
         << completed[0].Details;

@@ -159,11 +159,12 @@ TEST(LearnedMatches, AMatchAutoMapAddedAndTheOperatorRemovedIsNeverSuggestedAgai
 
 TEST(LearnedMatches, TheStoreIsCappedOldestFirstOutReadsPastBadLinesAndForgetsOnRequest) {
   MemorySettings settings;
-  settings.values["LearnedMatches\\Job"] = "3\t1\tK\tbar\tBARTENDER\tBartender\nnot a pair\n2\t1\tX\thost\tHOST\tHost\n";
+  settings.values["LearnedMatches\\Pairs"] =
+      "Job\t3\t1\tK\tbar\tBARTENDER\tBartender\nnot a pair\nJob\t2\t1\tX\thost\tHOST\tHost\n";
   TMatchMemory memory(settings);
   ASSERT_EQ(memory.Pairs("Job").size(), 1u);  // the lines that do not read are left out
   EXPECT_EQ(memory.Kept("Job", "BAR").front().Right.Code, "BARTENDER");
-  std::vector<std::pair<std::string, TRightRowText>> older, newer;
+  TKeptMatches older, newer;
   for (size_t i = 0; i < kMaxLearnedPairs + 5; ++i)
     (i < 5 ? older : newer).push_back({"code " + std::to_string(i), {"J" + std::to_string(i), "Job"}});
   memory.Remember("Job", older);
@@ -178,7 +179,7 @@ TEST(LearnedMatches, TheStoreIsCappedOldestFirstOutReadsPastBadLinesAndForgetsOn
   reread.Remember("ED", {{"Cash\tTips", {"E08", "Cash\nTips"}}});
   EXPECT_EQ(TMatchMemory(settings).Kept("ED", "Cash Tips").front().Right.Description, "Cash Tips");
   EXPECT_EQ(reread.ForgetAll(), static_cast<int>(kMaxLearnedPairs) + 1);
-  EXPECT_TRUE(settings.GetAsString("LearnedMatches\\Job").empty());
+  EXPECT_TRUE(settings.GetAsString("LearnedMatches\\Pairs").empty());
   EXPECT_TRUE(TMatchMemory(settings).Pairs("Job").empty());
 }
 
