@@ -19,8 +19,13 @@ program="$root/build/app/tavlora-aloha-import"
 # The demo's folder holds its redirection file, settings, logs and journal.
 demo=$(mktemp -d "${TMPDIR:-/tmp}/tavlora-bureau-demo-XXXXXX")
 server_pid=""
+port=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  # The demo's password, where the desktop's secret store kept it.
+  if [ -n "$port" ] && command -v secret-tool >/dev/null; then
+    timeout 5 secret-tool clear user "demo@127.0.0.1:$port" server tavlora-aloha-import 2>/dev/null || true
+  fi
   rm -rf "$demo"
 }
 trap cleanup EXIT
