@@ -258,8 +258,8 @@ class TRightIndex {
     if (bucket == buckets_.end()) return candidates;
     for (const TComparedText& text : left.Compared) {
       if (!text.Identifier.empty()) Collect(bucket->second, "i:" + text.Identifier, candidates);
-      for (const TComparedWord& word : Terms(text)) {
-        const std::vector<int>& rows = Alike(bucket->first, bucket->second, word);
+      for (const TTerm& term : Terms(text)) {
+        const std::vector<int>& rows = Alike(bucket->first, bucket->second, term);
         candidates.insert(candidates.end(), rows.begin(), rows.end());
       }
     }
@@ -272,19 +272,26 @@ class TRightIndex {
   struct TBucket {
     std::unordered_map<std::string, std::vector<int>> Rows;       // by key: "w:", "c:", "i:"
     std::unordered_map<char, std::vector<std::string>> Words;    // the words' texts by first letter
+    std::unordered_map<std::string, std::pair<std::string, std::string>> Parts;  // of two words written together
   };
 
-  // The words of a text, each two written together, and the initials of
-  // each two to four (as MatchTexts takes words together).
-  std::vector<TComparedWord> Terms(const TComparedText& text) const {
-    std::vector<TComparedWord> terms = text.Words;
+  // A word of a text, two written together, or the initials of two to
+  // four (as MatchTexts takes words together).
+  struct TTerm {
+    TComparedWord Word;
+    std::string FirstWord, SecondWord;  // of two written together
+  };
+
+  std::vector<TTerm> Terms(const TComparedText& text) const {
+    std::vector<TTerm> terms;
+    for (const TComparedWord& word : text.Words) terms.push_back({word, {}, {}});
     for (size_t i = 0; i + 1 < text.Words.size(); ++i) {
       const std::string joined = text.Words[i].Text + text.Words[i + 1].Text;
-      terms.push_back({joined, dictionary_.MeaningOf(joined), 1.0});
+      terms.push_back({{joined, dictionary_.MeaningOf(joined), 1.0}, text.Words[i].Text, text.Words[i + 1].Text});
       std::string initials(1, text.Words[i].Text[0]);
       for (size_t n = 2; n <= 4 && i + n <= text.Words.size(); ++n) {
         initials += text.Words[i + n - 1].Text[0];
-        terms.push_back({initials, -1, 1.0});
+        terms.push_back({{initials, -1, 1.0}, {}, {}});
       }
     }
     return terms;
@@ -310,9 +317,11 @@ class TRightIndex {
     TBucket& bucket = buckets_[numbers];
     for (const TComparedText& text : rows_[position].Compared) {
       if (!text.Identifier.empty()) AddKey(bucket, "i:" + text.Identifier, position);
-      for (const TComparedWord& word : Terms(text)) {
+      for (const TTerm& term : Terms(text)) {
+        const TComparedWord& word = term.Word;
         const auto [known, added] = bucket.Rows.try_emplace("w:" + word.Text);
         if (added) bucket.Words[word.Text[0]].push_back(word.Text);
+        if (!term.FirstWord.empty()) bucket.Parts.try_emplace(word.Text, term.FirstWord, term.SecondWord);
         AddKey(bucket, "w:" + word.Text, position);
         for (const int meaning : Meanings(word)) AddKey(bucket, "c:" + std::to_string(meaning), position);
       }
@@ -325,7 +334,8 @@ class TRightIndex {
   }
 
   // The rows of a bucket with a word like this one (remembered per word).
-  const std::vector<int>& Alike(const std::string& numbers, const TBucket& bucket, const TComparedWord& word) {
+  const std::vector<int>& Alike(const std::string& numbers, const TBucket& bucket, const TTerm& term) {
+    const TComparedWord& word = term.Word;
     const std::string memoKey = numbers + '\x1f' + word.Text;
     const auto known = alike_.find(memoKey);
     if (known != alike_.end()) return known->second;
@@ -335,11 +345,19 @@ class TRightIndex {
     const auto sameLetter = bucket.Words.find(word.Text[0]);
     if (sameLetter != bucket.Words.end())
       for (const std::string& other : sameLetter->second)
-        if (other != word.Text && MatchWords(word, {other, -1, 1.0}, dictionary_).Quality > 0.0)
-          Collect(bucket, "w:" + other, rows);
+        if (other != word.Text && Alike(term, other, bucket)) Collect(bucket, "w:" + other, rows);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return alike_[memoKey] = std::move(rows);
+  }
+
+  // Whether a left term and an indexed text could account for each other.
+  bool Alike(const TTerm& term, const std::string& other, const TBucket& bucket) const {
+    if (MatchWords(term.Word, {other, -1, 1.0}, dictionary_).Quality > 0.0) return true;
+    const auto parts = bucket.Parts.find(other);
+    if (parts != bucket.Parts.end() && AbbreviatesTwoWords(term.Word.Text, parts->second.first, parts->second.second))
+      return true;
+    return !term.FirstWord.empty() && AbbreviatesTwoWords(other, term.FirstWord, term.SecondWord);
   }
 
   std::vector<TRowReading> rows_;

@@ -111,24 +111,34 @@ struct TWordRun {
   size_t First = 0;
   size_t Count = 0;
   bool Initials = false;  // matches only a word that is the same
+  std::string FirstWord, SecondWord;  // of two words written together
 };
 
 std::vector<TWordRun> Runs(const std::vector<TComparedWord>& words, const TMatchDictionary& dictionary) {
   std::vector<TWordRun> runs;
   for (size_t i = 0; i + 1 < words.size(); ++i) {
     const std::string text = words[i].Text + words[i + 1].Text;
-    runs.push_back({{text, dictionary.MeaningOf(text), std::max(words[i].Weight, words[i + 1].Weight)}, i, 2, false});
+    runs.push_back({{text, dictionary.MeaningOf(text), std::max(words[i].Weight, words[i + 1].Weight)},
+                    i,
+                    2,
+                    false,
+                    words[i].Text,
+                    words[i + 1].Text});
     std::string initials(1, words[i].Text[0]);
     for (size_t n = 2; n <= kMaxInitials && i + n <= words.size(); ++n) {
       initials += words[i + n - 1].Text[0];
-      runs.push_back({{initials, -1, 1.0}, i, n, true});
+      runs.push_back({{initials, -1, 1.0}, i, n, true, {}, {}});
     }
   }
   return runs;
 }
 
 TWordMatch MatchRun(const TComparedWord& word, const TWordRun& run, const TMatchDictionary& dictionary) {
-  if (!run.Initials) return MatchWords(word, run.Word, dictionary);
+  if (!run.Initials) {
+    const TWordMatch match = MatchWords(word, run.Word, dictionary);
+    if (match.Quality > 0.0 || !AbbreviatesTwoWords(word.Text, run.FirstWord, run.SecondWord)) return match;
+    return {kAbbreviationQuality, TMatchReason::Abbreviation};
+  }
   if (word.Text.size() >= 2 && word.Text == run.Word.Text) return {kAbbreviationQuality, TMatchReason::Abbreviation};
   return {};
 }
@@ -183,6 +193,16 @@ bool IsAbbreviation(const std::string& a, const std::string& b) {
   if (shorter.size() < kMinAbbreviation || shorter[0] != longer[0]) return false;
   if (!IsLetterWord(shorter) || !IsLetterWord(longer) || !LooksWrittenOut(longer)) return false;
   return longer.compare(0, shorter.size(), shorter) == 0 || IsSkeleton(shorter, longer);
+}
+
+bool AbbreviatesTwoWords(const std::string& word, const std::string& first, const std::string& second) {
+  if (!IsLetterWord(word) || word.size() < 2 * kMinAbbreviation || word == first + second) return false;
+  const auto stands = [](const std::string& part, const std::string& full) {
+    return part == full || (part.size() < full.size() && IsAbbreviation(part, full));
+  };
+  for (size_t split = kMinAbbreviation; split + kMinAbbreviation <= word.size(); ++split)
+    if (stands(word.substr(0, split), first) && stands(word.substr(split), second)) return true;
+  return false;
 }
 
 TWordMatch MatchWords(const TComparedWord& a, const TComparedWord& b, const TMatchDictionary& dictionary) {

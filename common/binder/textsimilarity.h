@@ -51,6 +51,12 @@ TWordMatch MatchWords(const TComparedWord& a, const TComparedWord& b, const TMat
 // Whether the shorter word abbreviates the longer one (either order).
 bool IsAbbreviation(const std::string& a, const std::string& b);
 
+// Whether a word is two words abbreviated and run together ("prvdin" for
+// "private" "dining", "barbck" for "bar" "back"): a start that is the first
+// word or abbreviates it, then the rest, which is the second or abbreviates
+// it, each at least three letters.
+bool AbbreviatesTwoWords(const std::string& word, const std::string& first, const std::string& second);
+
 struct TTextMatch {
   double Score = 0.0;  // 0 (nothing in common) to 1 (the same words)
   TMatchReason Reason = TMatchReason::None;

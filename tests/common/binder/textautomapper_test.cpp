@@ -66,6 +66,8 @@ TEST(TextAutoMapper, SimilarityOfTexts) {
   EXPECT_GT(TextSimilarity("Regular Hours", "Regular"), 0.8);         // a weak word missing
   EXPECT_GT(TextSimilarity("Bartender", "Bartedner"), 0.8);            // a slip of the keyboard
   EXPECT_GT(TextSimilarity("DSHWSH", "Dishwasher"), 0.8);              // an abbreviation
+  EXPECT_GT(TextSimilarity("PRVDIN", "Private Dining"), 0.8);          // two, run together
+  EXPECT_EQ(TextSimilarity("PRVDIN", "Private Room"), 0.0);
   EXPECT_EQ(TextSimilarity("Server 1", "Server 2"), 0.0);              // numbers are identities
   EXPECT_EQ(TextSimilarity("HOST2", "Host"), 0.0);
   EXPECT_LT(TextSimilarity("Cash Tips", "Cash Tips Deduction"), 0.6);   // a strong word unaccounted for
@@ -170,7 +172,7 @@ TEST(TextAutoMapper, SuggestionsForAllRowsAreTheSuggestionsForEachRow) {
                                    "LINE COOK", "Dish",     "Server", "Patio", "Host",        "10",    "Expo 2",
                                    "Bar",       "Busser",   "Mgr",         "Stand 5", "Host Stand", "Server Lead",
                                    "IRD",       "TAKOUT",   "CTRNG",       "LNCOOK",  "DSHWSH",     "DLVRY",
-                                   "BARBK",     "Waiter"};
+                                   "BARBK",     "Waiter",   "BARBCK"};
   for (int i = 100; i <= 160; ++i) left.push_back("Svr " + std::to_string(i));
   test::MakeCodes(codes, left);
 
@@ -193,6 +195,7 @@ TEST(TextAutoMapper, SuggestionsForAllRowsAreTheSuggestionsForEachRow) {
   EXPECT_EQ(bulk["DLVRY"], "Delivery Driver");  // a skeleton
   EXPECT_EQ(bulk.count("DSHWSH"), 0u);       // "Dishwasher" and "Steward" mean the same: the operator's
   EXPECT_EQ(bulk["BARBK"], "Bar Back");
+  EXPECT_EQ(bulk["BARBCK"], "Bar Back");     // two words abbreviated and run together
   EXPECT_GT(suggested, 40);
 }
 
