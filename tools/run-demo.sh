@@ -10,57 +10,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash tools/setup-deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTAI_BUILD_TESTS=OFF -DTAI_BUILD_BENCH=OFF
-cmake --build build -j"$jobs" --target tavlora-aloha-import
-program="$root/build/app/tavlora-aloha-import"
-
-# A working folder for the demo: its own redirection file (read before the
-# one beside the program) trusts the demo server's certificate and keeps the
-# logs inside the folder.
-demo=$(mktemp -d "${TMPDIR:-/tmp}/tavlora-demo-run-XXXXXX")
-server_pid=""
-port=""
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
-  # The demo's password, where the desktop's secret store kept it.
-  if [ -n "$port" ] && command -v secret-tool >/dev/null; then
-    timeout 5 secret-tool clear user "demo@127.0.0.1:$port" server tavlora-aloha-import 2>/dev/null || true
-  fi
-  rm -rf "$demo"
-}
-trap cleanup EXIT
+source tools/demo/demo.sh
+demo_build
+# A working folder for the demo: its own redirection file trusts the demo
+# server's certificate and keeps the logs inside the folder.
+demo_folder tavlora-demo-run
 
 echo "== Checking the sample Aloha export files"
 "$program" check samples/extpay*
 
 echo
 echo "== Starting the demo payroll server"
-python3 tools/demo_payroll_server.py --port 0 --lifetime 14400 > "$demo/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^READY' "$demo/server.out" 2>/dev/null && break
-  sleep 0.1
-done
-port=$(awk '/^PORT /{print $2}' "$demo/server.out")
-ca=$(awk '/^CA /{print $2}' "$demo/server.out")
-if [ -z "$port" ] || [ -z "$ca" ]; then
-  cat "$demo/server.out"
-  echo "the demo payroll server did not start" >&2
-  exit 1
-fi
-echo "listening on 127.0.0.1:$port"
-cat > "$demo/tavlora-aloha-import.red" <<RED
-[Directories]
-Queries=$root/queries
-LogArchives=$demo/archives
-[Filenames]
-Log=$demo/tavlora-aloha-import.log
-SevenZipDll=/usr/bin/7zz
-Certificate=
-TrustedRoots=$ca
-RED
+demo_start_server --lifetime 14400
 
 echo
 echo "== Clients and companies on the demo payroll server (user demo)"
