@@ -15,6 +15,7 @@
 #include "app/commands/importmanifest.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/strutils.h"
+#include "tests/app/commands/storedemocompany.h"
 #include "tests/common/demoserver.h"
 
 namespace tai {
@@ -85,15 +86,8 @@ class ImportAllCommandTest : public ::testing::Test {
     SetUserSettingsDirectory(dir + "/config");
     settings = NewUserSettings("Quenvale", "tavlora-aloha-import-test");
     redirection = server->Redirection();
-    for (const auto& [client, company, file] : {std::tuple{"HERON", "101", "extpay.101"}, {"KOA01", "401", "extpay.401"}}) {
-      std::istringstream in("demo\n");
-      std::ostringstream setupOut, setupErr;
-      ASSERT_EQ(RunDemoSetupCommand({"--server", "127.0.0.1:" + std::to_string(server->Port), "--user", "demo",
-                                     "--password-stdin", "--client", client, "--company", company, Sample(file)},
-                                    in, setupOut, setupErr, *settings, redirection),
-                0)
-          << setupErr.str();
-    }
+    for (const auto& [client, company, file] : {std::tuple{"HERON", "101", "extpay.101"}, {"KOA01", "401", "extpay.401"}})
+      ASSERT_TRUE(test::StoreDemoCompany(*server, *settings, redirection, client, company, Sample(file)));
     for (const char* name : {"extpay.101", "extpay2.101", "extpay.202", "extpay.401"})
       std::filesystem::copy_file(Sample(name), dir + "/week/" + name);
     // Company 402's week: company 401's records under its own company code.
@@ -291,15 +285,8 @@ TEST_F(ImportAllCommandTest, AnImportWhoseAnswerIsLostFailsAndTheRunGoesOnWithAN
   SetUserSettingsDirectory(dir + "/dropping");
   settings = NewUserSettings("Quenvale", "tavlora-aloha-import-test");
   redirection = dropping.Redirection();
-  for (const auto& [client, company, file] : {std::tuple{"HERON", "101", "extpay.101"}, {"KOA01", "401", "extpay.401"}}) {
-    std::istringstream in("demo\n");
-    std::ostringstream setupOut, setupErr;
-    ASSERT_EQ(RunDemoSetupCommand({"--server", "127.0.0.1:" + std::to_string(dropping.Port), "--user", "demo",
-                                   "--password-stdin", "--client", client, "--company", company, Sample(file)},
-                                  in, setupOut, setupErr, *settings, redirection),
-              0)
-        << setupErr.str();
-  }
+  for (const auto& [client, company, file] : {std::tuple{"HERON", "101", "extpay.101"}, {"KOA01", "401", "extpay.401"}})
+    ASSERT_TRUE(test::StoreDemoCompany(dropping, *settings, redirection, client, company, Sample(file)));
   dropping.Reset();
   const std::string manifest = Manifest("HERON,101,2,extpay.101\nKOA01,401,1,extpay.401\n");
   EXPECT_EQ(ImportAll({manifest}), 3);
@@ -342,13 +329,7 @@ TEST_F(ImportAllCommandTest, AConnectionThatCannotBeReestablishedEndsTheRunWithT
   SetUserSettingsDirectory(dir + "/dropping");
   settings = NewUserSettings("Quenvale", "tavlora-aloha-import-test");
   redirection = dropping->Redirection();
-  std::istringstream setupIn("demo\n");
-  std::ostringstream setupOut, setupErr;
-  ASSERT_EQ(RunDemoSetupCommand({"--server", "127.0.0.1:" + std::to_string(dropping->Port), "--user", "demo",
-                                 "--password-stdin", "--client", "HERON", "--company", "101", Sample("extpay.101")},
-                                setupIn, setupOut, setupErr, *settings, redirection),
-            0)
-      << setupErr.str();
+  ASSERT_TRUE(test::StoreDemoCompany(*dropping, *settings, redirection, "HERON", "101", Sample("extpay.101")));
   TWatchedStream watched("The connection to the payroll server was lost", [&] { dropping.reset(); });
   std::ostream watchedErr(&watched);
   std::istringstream in("demo\n");

@@ -9,6 +9,7 @@
 #include "common/base/kwsettingsqt.h"
 #include "common/base/strutils.h"
 #include "tests/common/base/tempfolder.h"
+#include "tests/app/commands/storedemocompany.h"
 #include "tests/common/demoserver.h"
 
 namespace tai {
@@ -32,13 +33,7 @@ class ImportCommandTest : public ::testing::Test {
   void SetUp() override {
     settings = NewUserSettings("Quenvale", "tavlora-aloha-import-test");
     redirection = server->Redirection();
-    std::istringstream in("demo\n");
-    std::ostringstream out, err;
-    ASSERT_EQ(RunDemoSetupCommand({"--server", "127.0.0.1:" + std::to_string(server->Port), "--user", "demo",
-                                   "--password-stdin", "--client", "HERON", "--company", "101", Sample("extpay.101")},
-                                  in, out, err, *settings, redirection),
-              0)
-        << err.str();
+    ASSERT_TRUE(test::StoreDemoCompany(*server, *settings, redirection, "HERON", "101", Sample("extpay.101")));
     server->Reset();
   }
   static std::string Sample(const std::string& name) { return std::string(TAI_SOURCE_DIR) + "/samples/" + name; }

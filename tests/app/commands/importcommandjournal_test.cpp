@@ -20,6 +20,7 @@
 #include "common/base/commonfunctions.h"
 #include "common/base/strutils.h"
 #include "tests/common/base/tempfolder.h"
+#include "tests/app/commands/storedemocompany.h"
 #include "tests/common/demoserver.h"
 
 namespace tai {
@@ -47,13 +48,7 @@ class ImportCommandJournalTest : public ::testing::Test {
   void SetUpServer(test::DemoServer& demo) {
     settings = NewUserSettings("Quenvale", "tavlora-aloha-import-journal-test");
     redirection = demo.Redirection();
-    std::istringstream in("demo\n");
-    std::ostringstream setupOut, setupErr;
-    ASSERT_EQ(RunDemoSetupCommand({"--server", "127.0.0.1:" + std::to_string(demo.Port), "--user", "demo",
-                                   "--password-stdin", "--client", "HERON", "--company", "101", Sample("extpay.101")},
-                                  in, setupOut, setupErr, *settings, redirection),
-              0)
-        << setupErr.str();
+    ASSERT_TRUE(test::StoreDemoCompany(demo, *settings, redirection, "HERON", "101", Sample("extpay.101")));
     demo.Reset();
   }
   int Import(std::vector<std::string> args) {

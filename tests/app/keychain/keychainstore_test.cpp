@@ -22,6 +22,7 @@
 #include "tests/app/keychain/keychainmode.h"
 #include "tests/app/keychain/secretservice.h"
 #include "tests/common/base/tempfolder.h"
+#include "tests/app/commands/storedemocompany.h"
 #include "tests/common/demoserver.h"
 
 namespace tai {
@@ -136,20 +137,13 @@ TEST_F(SecretStoreTest, AHeadlessImportReadsTheStoredPassword) {
   test::ScopedEnv dataHome{"XDG_DATA_HOME", folder / "import-data"};
   const TRedirectionProvider redirection = server.Redirection();
   const std::string sample = std::string(TAI_SOURCE_DIR) + "/samples/extpay.101";
-  std::istringstream password("demo\n");
-  std::ostringstream out, err;
-  ASSERT_EQ(RunDemoSetupCommand({"--server", "127.0.0.1:" + std::to_string(server.Port), "--user", "demo",
-                                 "--password-stdin", "--client", "HERON", "--company", "101", sample},
-                                password, out, err, *settings, redirection),
-            0)
-      << err.str();
+  ASSERT_TRUE(test::StoreDemoCompany(server, *settings, redirection, "HERON", "101", sample));
   EXPECT_EQ(PrivateSecretService::Lookup("demo@127.0.0.1:" + std::to_string(server.Port)), "demo");
   EXPECT_EQ(FileText().find("PasswordHex"), std::string::npos);
   server.Reset();
 
   std::istringstream nothing;  // no --password-stdin and no terminal: only the store has it
-  out.str("");
-  err.str("");
+  std::ostringstream out, err;
   EXPECT_EQ(RunImportCommand({"--client", "HERON", "--company", "101", "--batch", "2", sample}, nothing, out, err,
                              *settings, redirection),
             0)
