@@ -116,17 +116,18 @@ TTextMatch RowMatch(const TRowReading& left, const TRowReading& right, const TMa
   // A code that reads like the left text only by abbreviation, beside a
   // description that does not read like it at all, says nothing ("CSP"
   // beside "Child Support" is not "Cash Tips").
+  std::vector<std::pair<TTextMatch, bool>> matches;  // each with whether its right text is a code
   double described = 0.0;
   for (const TComparedText& l : left.Compared)
-    for (size_t i = 0; i < right.Compared.size(); ++i)
-      if (!right.IsCode[i]) described = std::max(described, MatchTexts(l, right.Compared[i], dictionary).Score);
-  for (const TComparedText& l : left.Compared)
     for (size_t i = 0; i < right.Compared.size(); ++i) {
-      const TTextMatch match = MatchTexts(l, right.Compared[i], dictionary);
-      const bool loose = match.Reason == TMatchReason::Abbreviation || match.Reason == TMatchReason::Spelling;
-      if (right.IsCode[i] && right.Described && loose && described <= 0.0) continue;
-      if (match.Score > best.Score) best = match;
+      matches.emplace_back(MatchTexts(l, right.Compared[i], dictionary), right.IsCode[i]);
+      if (!right.IsCode[i]) described = std::max(described, matches.back().first.Score);
     }
+  for (const auto& [match, code] : matches) {
+    const bool loose = match.Reason == TMatchReason::Abbreviation || match.Reason == TMatchReason::Spelling;
+    if (code && right.Described && loose && described <= 0.0) continue;
+    if (match.Score > best.Score) best = match;
+  }
   return best;
 }
 
@@ -206,12 +207,20 @@ class TRightRowsByCode {
   std::unordered_map<std::string, std::vector<int>> positions_;
 };
 
+// The right rows by their codes, where something was learned to look for.
+std::unique_ptr<TRightRowsByCode> RowsByCode(const TMatchMemory* memory, const TDataSet& table,
+                                             const TBoundTableDesc& side) {
+  return memory != nullptr ? std::make_unique<TRightRowsByCode>(table, side) : nullptr;
+}
+
 // The row of the most often kept pair that this table has; -1 when it has
-// none, or when two such pairs were kept equally often.
-int LearnedPosition(const TLeftMemory& recalled, const TRightRowsByCode& rows) {
+// none, or when two such pairs were kept equally often (or nothing is
+// remembered: no rows by code).
+int LearnedPosition(const TLeftMemory& recalled, const TRightRowsByCode* rows) {
+  if (rows == nullptr) return -1;
   int found = -1, count = 0;
   for (const TLearnedPair& pair : recalled.Kept) {
-    const int position = rows.Find(pair.Right);
+    const int position = rows->Find(pair.Right);
     if (position < 0 || position == found) continue;
     if (found >= 0) return pair.Count == count ? -1 : found;
     found = position;
@@ -221,9 +230,9 @@ int LearnedPosition(const TLeftMemory& recalled, const TRightRowsByCode& rows) {
 }
 
 // The suggestion for a left row among ranked candidates, or -1.
-int Decide(const TRanking& ranking, const TLeftMemory& recalled, const TRightRowsByCode& rows) {
+int Decide(const TRanking& ranking, const TLeftMemory& recalled, const TRightRowsByCode* rows) {
   if (!ranking.Clear()) return -1;
-  return recalled.Refuses(rows.Row(ranking.BestPosition)) ? -1 : ranking.BestPosition;
+  return rows != nullptr && recalled.Refuses(rows->Row(ranking.BestPosition)) ? -1 : ranking.BestPosition;
 }
 
 std::string NumbersKey(const TNumbers& numbers) {
@@ -384,16 +393,16 @@ Variant TTextAutoMapper::SuggestMatch(TDataSet& leftTable, const TBindingDesc& d
 
   // What the operator kept before holds even for texts that read like
   // nothing ("10" for the job SERVER).
-  const TRightRowsByCode rows(rightTable, desc.Right);
+  const std::unique_ptr<TRightRowsByCode> rows = RowsByCode(memory_.get(), rightTable, desc.Right);
   const TLeftMemory recalled = Recall(memory_.get(), kind_, left);
-  int suggestion = LearnedPosition(recalled, rows);
+  int suggestion = LearnedPosition(recalled, rows.get());
   if (suggestion < 0 && !left.Compared.empty()) {
     const std::vector<TField*> rightFields = TextFields(rightTable, desc.Right);
     TRanking ranking;
     for (int position = 0; position < rightTable.RecordCount(); ++position)
       ranking.Add(RowMatch(left, ReadTableRow(rightTable, desc.Right, rightFields, position, true, *dictionary_), *dictionary_),
                   position);
-    suggestion = Decide(ranking, recalled, rows);
+    suggestion = Decide(ranking, recalled, rows.get());
   }
   if (suggestion < 0) return Variant::Null();
   return RowKey(rightTable, rightTable.FieldList(desc.Right.KeyFields), suggestion);
@@ -409,7 +418,7 @@ std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable
   for (int position = 0; position < rightTable.RecordCount(); ++position)
     rightRows.push_back(ReadTableRow(rightTable, desc.Right, rightFields, position, true, *dictionary_));
   TRightIndex index(std::move(rightRows), *dictionary_);
-  const TRightRowsByCode rows(rightTable, desc.Right);
+  const std::unique_ptr<TRightRowsByCode> rows = RowsByCode(memory_.get(), rightTable, desc.Right);
 
   const std::vector<TField*> leftFields = TextFields(leftTable, desc.Left);
   const std::vector<TField*> leftKeys = leftTable.FieldList(desc.Left.KeyFields);
@@ -418,7 +427,7 @@ std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable
     if (IsMatchedRow(leftTable, position)) continue;
     const TRowReading left = ReadTableRow(leftTable, desc.Left, leftFields, position, false, *dictionary_);
     const TLeftMemory recalled = Recall(memory_.get(), kind_, left);
-    const int learned = LearnedPosition(recalled, rows);
+    const int learned = LearnedPosition(recalled, rows.get());
     if (learned >= 0) {
       suggestions.push_back(Suggestion(RowKey(leftTable, leftKeys, position), RowKey(rightTable, rightKeys, learned),
                                        TMatchReason::Learned, 2.0));
@@ -428,7 +437,7 @@ std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable
     TRanking ranking;
     for (const int candidate : index.Candidates(left))
       ranking.Add(RowMatch(left, index.Row(candidate), *dictionary_), candidate);
-    const int suggestion = Decide(ranking, recalled, rows);
+    const int suggestion = Decide(ranking, recalled, rows.get());
     if (suggestion >= 0)
       suggestions.push_back(Suggestion(RowKey(leftTable, leftKeys, position), RowKey(rightTable, rightKeys, suggestion),
                                        ranking.Best.Reason, ranking.Best.Score));
