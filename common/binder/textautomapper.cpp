@@ -116,18 +116,17 @@ TTextMatch RowMatch(const TRowReading& left, const TRowReading& right, const TMa
   // A code that reads like the left text only by abbreviation, beside a
   // description that does not read like it at all, says nothing ("CSP"
   // beside "Child Support" is not "Cash Tips").
-  std::vector<std::pair<TTextMatch, bool>> matches;  // each with whether its right text is a code
+  TTextMatch codeOnly;  // the best of the codes that read like it only loosely
   double described = 0.0;
   for (const TComparedText& l : left.Compared)
     for (size_t i = 0; i < right.Compared.size(); ++i) {
-      matches.emplace_back(MatchTexts(l, right.Compared[i], dictionary), right.IsCode[i]);
-      if (!right.IsCode[i]) described = std::max(described, matches.back().first.Score);
+      const TTextMatch match = MatchTexts(l, right.Compared[i], dictionary);
+      if (!right.IsCode[i]) described = std::max(described, match.Score);
+      const bool loose = match.Reason == TMatchReason::Abbreviation || match.Reason == TMatchReason::Spelling;
+      TTextMatch& kept = right.IsCode[i] && right.Described && loose ? codeOnly : best;
+      if (match.Score > kept.Score) kept = match;
     }
-  for (const auto& [match, code] : matches) {
-    const bool loose = match.Reason == TMatchReason::Abbreviation || match.Reason == TMatchReason::Spelling;
-    if (code && right.Described && loose && described <= 0.0) continue;
-    if (match.Score > best.Score) best = match;
-  }
+  if (described > 0.0 && codeOnly.Score > best.Score) best = codeOnly;
   return best;
 }
 
