@@ -75,7 +75,12 @@ TAlohaImportOptions LoadCompanyOptions(ICommonLogger& logger, IkwSettings& setti
   return options;
 }
 
-void RememberKeptMatches(ICommonLogger& logger, IkwSettings& settings, const TMappingPages& pages) {
+std::string LearnedMatchClient(const TTavData& data, const TTavCompanyDef& company) {
+  return data.ServerAddress() + "/" + std::to_string(company.ClNbr);
+}
+
+void RememberKeptMatches(ICommonLogger& logger, IkwSettings& settings, const TMappingPages& pages,
+                         const std::string& client) {
   Guarded(logger, [&] {
     std::map<std::string, TKeptMatches> byKind;
     size_t remembered = 0;
@@ -88,14 +93,14 @@ void RememberKeptMatches(ICommonLogger& logger, IkwSettings& settings, const TMa
       ofKind.insert(ofKind.end(), kept.begin(), kept.end());
     }
     if (remembered == 0) return;
-    TMatchMemory(settings).Remember(byKind);
+    TMatchMemory(settings, client).Remember(byKind);
     logger.LogEvent(Format("Auto-map remembers the %s matches kept for this import", {std::to_string(remembered)}));
   });
 }
 
 void BindCompanyPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data,
                       const TMappingPages& pages, const std::vector<TAlohaBatch>& batches) {
-  pages.EDCodes.SetMatchMemory(std::make_shared<TMatchMemory>(settings));
+  pages.EDCodes.SetMatchMemory(std::make_shared<TMatchMemory>(settings, LearnedMatchClient(data, company)));
   pages.EDCodes.Bind(settings.GetAsString(EDCodeMappingPath(company)), data.DatasetByName(kCoEDCodesDesc.Name));
   BindMappingPages(settings, company, data, pages, batches);
 }
@@ -110,7 +115,7 @@ TAlohaImportOptions LoadCompanySettings(ICommonLogger& logger, IkwSettings& sett
 
 void BindMappingPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data, const TMappingPages& pages,
                       const std::vector<TAlohaBatch>& batches) {
-  const auto memory = std::make_shared<TMatchMemory>(settings);
+  const auto memory = std::make_shared<TMatchMemory>(settings, LearnedMatchClient(data, company));
   pages.Jobs.SetMatchMemory(memory);
   pages.BatchIDToDBDT.SetMatchMemory(memory);
   pages.JobToDBDT.SetMatchMemory(memory);

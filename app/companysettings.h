@@ -64,7 +64,13 @@ TAlohaImportOptions LoadCompanySettings(ICommonLogger& logger, IkwSettings& sett
 // Every page's matches remembered as kept, for Auto-map to learn from (the
 // import keeps them), in one write; logged as one event. A failure is
 // logged, not raised.
-void RememberKeptMatches(ICommonLogger& logger, IkwSettings& settings, const TMappingPages& pages);
+// Matches are learned at `client` (LearnedMatchClient).
+void RememberKeptMatches(ICommonLogger& logger, IkwSettings& settings, const TMappingPages& pages,
+                         const std::string& client);
+
+// The client Auto-map learns a company's matches at: its server and the
+// client's internal number.
+std::string LearnedMatchClient(const TTavData& data, const TTavCompanyDef& company);
 
 // The job page and both D/B/D/T pages bound with the company's texts, its
 // datasets and the loaded files.

@@ -86,8 +86,9 @@ TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& sett
     const std::shared_ptr<TImportJournal> journal =
         journalUse.Journal ? journalUse.Journal : TImportJournal::OpenUserJournal();
     const std::vector<TJournalFile> files = JournalFiles(batches);
-    CheckImportJournal(logger, *journal, data.ServerAddress(), batch, files, journalUse.Repeat);
-    TJournalRecorder recorder(logger, *journal, data.ServerAddress(), batch, files);
+    TJournalClearance clearance =
+        CheckImportJournal(logger, *journal, data.ServerAddress(), batch, files, journalUse.Answers);
+    TJournalRecorder recorder(logger, *journal, data.ServerAddress(), batch, files, std::move(clearance));
     outcome = RunTimeclockImport(
         logger, batch, *data.GetConnection(),
         [&](TTimeClockImportData& importData) {
@@ -95,7 +96,7 @@ TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& sett
         },
         &recorder);
     // The matches this import used are the operator's: Auto-map learns them.
-    RememberKeptMatches(logger, settings, pages);
+    RememberKeptMatches(logger, settings, pages, LearnedMatchClient(data, batch));
   } catch (...) {
     logger.PassthroughException();
   }

@@ -9,8 +9,8 @@
 #include "app/aloha/alohaimportoptions.h"
 #include "app/aloha/alohaparser.h"
 #include "app/companysettings.h"
-#include "app/importjournal.h"
-#include "app/importjournalguard.h"
+#include "app/journal/importjournal.h"
+#include "app/journal/importjournalguard.h"
 #include "common/base/kwsettings.h"
 #include "common/base/waitindicator.h"
 #include "common/logging/logger.h"
@@ -33,10 +33,10 @@ TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
                                         const TAlohaImportOptions& options, const TMappingPages& pages,
                                         IProgressIndicator* progress = nullptr);
 
-// The journal an import is recorded in, and the answer to its question.
+// The journal an import is recorded in, and the answers to its questions.
 struct TImportJournalUse {
   std::shared_ptr<TImportJournal> Journal;  // null: the user's journal
-  TRepeatImport Repeat = TRepeatImport::Ask;
+  TJournalAnswers Answers;
 };
 
 // The loaded files as the journal records them (name and content hash).

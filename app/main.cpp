@@ -16,6 +16,7 @@
 #include "common/base/memorytuning.h"
 #include "common/base/redirection.h"
 #include "common/binder/matchdictionary.h"
+#include "xmlrpc/rpccaller.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ const char* const kUsage =
 
 int main(int argc, char** argv) {
   tai::KeepLargeAllocationsForReuse();
+  // libcurl's global set-up on the main thread, before any worker exists.
+  tai::InitialiseHttpClient();
   tai::InitWorkDir();
   // A bureau's own Auto-map words, beside its settings.
   tai::SetMatchWordsFile(tai::MatchWordsFileName());

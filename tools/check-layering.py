@@ -26,6 +26,7 @@ LAYERS = [
     "common",            # the timeclock import run
     "common/gui",        # the windows every client of the API shares
     "app/aloha",         # the Aloha export files
+    "app/journal",       # the import journal
     "app",               # the import logic
     "app/commands",      # the commands without the window
     "app/gui",           # the program's window

@@ -48,12 +48,12 @@ int TransferProgress(void* userData, curl_off_t /*downloadTotal*/, curl_off_t /*
   return control->ShouldStop() ? 1 : 0;
 }
 
-void InitialiseCurl() {
+}  // namespace
+
+void InitialiseHttpClient() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-}  // namespace
 
 std::string TRpcCaller::Url() const {
   if (SSLEnable) return "https://" + HostName + ":" + std::to_string(Port) + EndPoint;
@@ -76,7 +76,7 @@ std::string TRpcCaller::Post(const std::string& body, TTransferKind kind) const 
 }
 
 std::string TRpcCaller::Perform(const std::string& body, TTransferControl& control) const {
-  InitialiseCurl();
+  InitialiseHttpClient();  // done at start-up; here for programs without one
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
   if (!curl) throw ERpcTransportError("Cannot start an HTTP exchange with the payroll server at " + ServerName());
   CURL* h = curl.get();
@@ -128,6 +128,13 @@ std::string TRpcCaller::Perform(const std::string& body, TTransferControl& contr
   }
 
   const CURLcode code = curl_easy_perform(h);
+  // Whether the whole request went out, by libcurl's own count as well: a
+  // failure in the pass that sent the last bytes (or right after the request
+  // went out with its headers) comes before any progress report saw them.
+  curl_off_t uploaded = 0;
+  if (curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK && !body.empty() &&
+      uploaded >= static_cast<curl_off_t>(body.size()))
+    control.MarkRequestSent();
   if (code == CURLE_ABORTED_BY_CALLBACK) throw ECancelledByOperator();
   const std::string server = ServerName();
   const bool sent = control.RequestSent();

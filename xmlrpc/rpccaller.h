@@ -12,6 +12,11 @@
 
 namespace tai {
 
+// libcurl's global set-up, once for the program. It is not safe while other
+// threads run, so the program calls it at start-up on its main thread,
+// before any exchange can run on a worker.
+void InitialiseHttpClient();
+
 class TRpcCaller {
  public:
   std::string HostName;

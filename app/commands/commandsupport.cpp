@@ -76,4 +76,20 @@ void SelectBatch(TTavData& data, const std::string& client, const std::string& c
   throw Exception(Format("Company %s has no payroll batch %d", {company, batch}));
 }
 
+TJournalAnswers CommandJournalAnswers(bool again, bool allowDamaged) {
+  return {again ? TRepeatImport::Again : TRepeatImport::Refuse, allowDamaged ? TRepeatImport::Again : TRepeatImport::Refuse};
+}
+
+std::string JournalRefusalHint(const EImportRefusedByJournal& refusal, const std::string& againOption) {
+  switch (refusal.Reason()) {
+    case EImportRefusedByJournal::TReason::ImportedBefore:
+      return " [No: answer with " + againOption + " to import again]";
+    case EImportRefusedByJournal::TReason::Damaged:
+      return " [No: answer with --allow-damaged-journal to import all the same]";
+    case EImportRefusedByJournal::TReason::Meanwhile:
+      return {};
+  }
+  return {};
+}
+
 }  // namespace tai

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/journal/importjournalguard.h"
 #include "common/base/dialogs.h"
 #include "common/base/kwsettings.h"
 #include "common/logging/logger.h"
@@ -71,5 +72,16 @@ class TCommandUi {
 // number) current; raises "Client %s is not on the payroll server", "Client
 // %s has no company %s" or "Company %s has no payroll batch %d".
 void SelectBatch(TTavData& data, const std::string& client, const std::string& company, int32_t batch);
+
+// The journal's questions as the commands answer them: files imported
+// before are sent again only when `again` says so, a journal with damaged
+// lines is used only when `allowDamaged` says so; nothing is asked.
+TJournalAnswers CommandJournalAnswers(bool again, bool allowDamaged);
+
+// What to add to the journal's refusal for the operator: the option that
+// answers Yes (`againOption` for files imported before,
+// --allow-damaged-journal for damaged lines), after a blank, in brackets;
+// nothing when another import recorded the files meanwhile.
+std::string JournalRefusalHint(const EImportRefusedByJournal& refusal, const std::string& againOption);
 
 }  // namespace tai

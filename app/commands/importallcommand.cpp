@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "app/aloha/alohafiles.h"
 #include "app/aloha/alohatavdata.h"
@@ -13,7 +14,9 @@
 #include "app/companysettings.h"
 #include "app/importaction.h"
 #include "app/importcheck.h"
-#include "app/importjournal.h"
+#include "app/journal/importjournal.h"
+#include "common/base/commonfunctions.h"
+#include "common/base/datetime.h"
 #include "common/base/exceptions.h"
 #include "common/base/format.h"
 #include "common/base/kwsettingsqt.h"
@@ -27,24 +30,40 @@ namespace tai {
 namespace {
 
 const char* const kUsage =
-    "usage: tavlora-aloha-import import-all MANIFEST [--preview] [--yes] [--again] [--password-stdin]\n"
-    "                                       [--report FILE]\n"
+    "usage: tavlora-aloha-import import-all MANIFEST [--preview] [--yes] [--again N[,N...]]\n"
+    "                                       [--allow-damaged-journal] [--password-stdin] [--report FILE]\n"
     "Imports the Aloha export files of many companies with one login. MANIFEST is a CSV file with the\n"
     "header client,company,batch,files and one import a line: CLIENT# and COMPANY# as users see them,\n"
     "the batch's internal number, and one or more file names or wildcard patterns separated by blanks,\n"
     "relative to the manifest's folder (the files of a line are one selection). Every line is checked\n"
     "first with its company's stored options and mappings; then each line that nothing stops is\n"
     "imported, in the manifest's order. --preview sends nothing and prints every line's check.\n"
-    "Questions are answered Yes only with --yes; files the import journal has seen sent to the batch\n"
-    "are imported again only with --again. --report writes the summary as CSV.\n"
+    "Questions are answered Yes only with --yes. Files the import journal has seen sent to the batch,\n"
+    "or to another batch of the same company and payroll, are imported again only on the lines that\n"
+    "--again names by their numbers in the summary (--again 3,7); with --preview those lines show\n"
+    "their earlier imports. A journal with damaged lines stops every line unless\n"
+    "--allow-damaged-journal is given. --report writes the summary as CSV (written whole, or not at\n"
+    "all: an earlier report stays until the new one replaces it).\n"
     "Exit status: 0 every line imported and every check line accepted (with --preview: nothing stops\n"
     "a line), 3 lines rejected, skipped or failed, 4 a problem stops a line (--preview), 1 an error\n"
     "before any import, 2 a usage error or a malformed manifest.\n";
 
 struct Arguments {
   std::string manifest, report;
-  bool preview = false, yes = false, again = false, passwordFromStdin = false;
+  bool preview = false, yes = false, allowDamagedJournal = false, passwordFromStdin = false;
+  std::set<int> again;  // the manifest's line numbers to import again
 };
+
+// "3,7,12": the line numbers; false when the text is not such a list.
+bool ParseLineNumbers(const std::string& text, std::set<int>& lines) {
+  if (text.empty()) return false;
+  for (const std::string& item : SplitString(text, ',')) {
+    int64_t n = 0;
+    if (!TryStrToInt64(Trim(item), n) || n <= 0 || n > INT32_MAX) return false;
+    lines.insert(static_cast<int>(n));
+  }
+  return true;
+}
 
 bool Parse(const std::vector<std::string>& args, Arguments& a, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -54,7 +73,16 @@ bool Parse(const std::vector<std::string>& args, Arguments& a, std::string& erro
     } else if (arg == "--yes") {
       a.yes = true;
     } else if (arg == "--again") {
-      a.again = true;
+      // Only the lines named: a form that sends every line again would send
+      // every other company's payroll twice.
+      if (i + 1 >= args.size() || !ParseLineNumbers(args[i + 1], a.again)) {
+        error = "--again needs the numbers of the manifest's lines to import again, as the summary shows them "
+                "(such as --again 3,7)";
+        return false;
+      }
+      ++i;
+    } else if (arg == "--allow-damaged-journal") {
+      a.allowDamagedJournal = true;
     } else if (arg == "--password-stdin") {
       a.passwordFromStdin = true;
     } else if (arg == "--report" && i + 1 < args.size()) {
@@ -127,17 +155,32 @@ std::string StopReason(const TImportCheck& check) {
   return reason;
 }
 
-// The journal's earlier imports of the line's files into its batch, as the
-// journal's question without the question itself; empty for none.
-std::string EarlierImportsText(TImportJournal& journal, const std::string& server, const TTavPayrollBatchDef& batch,
-                               const std::vector<TAlohaBatch>& batches) {
+// What the journal holds against the line: why it is not imported, or
+// (when `again` lets it pass) the earlier imports it is sent again after;
+// both empty when the journal holds nothing against it.
+struct TJournalVerdict {
+  std::string Refusal;
+  std::string Earlier;
+};
+
+TJournalVerdict JournalVerdict(const TImportJournal& journal, const std::string& server, const TTavPayrollBatchDef& batch,
+                               const std::vector<TAlohaBatch>& batches, int line, bool again, bool allowDamaged) {
   const std::vector<TJournalFile> files = JournalFiles(batches);
-  const std::vector<TJournalEntry> earlier = journal.EarlierImports(server, batch, files);
-  if (earlier.empty()) return {};
-  std::string text = RepeatImportQuestion(earlier, files);
-  for (const std::string question : {" Import it again?", " Import them again?"})
-    if (text.size() > question.size() && text.ends_with(question)) text.erase(text.size() - question.size());
-  return text;
+  const TEarlierImports earlier = journal.EarlierImports(server, batch, files);
+  TJournalVerdict verdict;
+  if (!earlier.Damaged.empty() && !allowDamaged)
+    verdict.Refusal = DamagedJournalText(journal.Path(), earlier.Damaged) + " (--allow-damaged-journal imports all the same)";
+  std::vector<TJournalEntry> entries = earlier.SameBatch;
+  entries.insert(entries.end(), earlier.OtherBatch.begin(), earlier.OtherBatch.end());
+  if (entries.empty() || !verdict.Refusal.empty()) return verdict;
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TJournalEntry& x, const TJournalEntry& y) { return x.When < y.When; });
+  std::string text = ImportedMeanwhileText(entries, files);
+  text.erase(text.find("Another import recorded"));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (again) verdict.Earlier = text;
+  else verdict.Refusal = text + Format(" (--again %d imports the line again)", {line});
+  return verdict;
 }
 
 class TImportAllRun {
@@ -216,11 +259,15 @@ void TImportAllRun::CheckLines() {
         Skip(line, StopReason(check));
         continue;
       }
-      const std::string earlier =
-          a_.again ? std::string()
-                   : EarlierImportsText(*journal_, data_->ServerAddress(), data_->GetBatch(), line.Batches);
-      if (!earlier.empty()) Skip(line, earlier + " (--again imports the line again)");
-      else if (a_.preview) line.Row.Result = TImportAllResult::Ready;
+      const TJournalVerdict verdict =
+          JournalVerdict(*journal_, data_->ServerAddress(), data_->GetBatch(), line.Batches, line.Manifest.Line,
+                         a_.again.contains(line.Manifest.Line), a_.allowDamagedJournal);
+      if (!verdict.Refusal.empty()) {
+        Skip(line, verdict.Refusal);
+      } else if (a_.preview) {
+        line.Row.Result = TImportAllResult::Ready;
+        if (!verdict.Earlier.empty()) line.Row.Reason = "sent again: " + verdict.Earlier;
+      }
     } catch (const EImportJournalError&) {
       throw;  // nothing may be sent without the journal
     } catch (const std::exception& e) {
@@ -236,15 +283,15 @@ void TImportAllRun::ImportLine(TRunLine& line) {
   try {
     const TTimeClockImportOutcome outcome =
         RunImportAction(logger, settings_, *data_, line.Batches, work->Options, work->Pages(), nullptr,
-                        {journal_, a_.again ? TRepeatImport::Again : TRepeatImport::Refuse});
+                        {journal_, CommandJournalAnswers(a_.again.contains(line.Manifest.Line), a_.allowDamagedJournal)});
     line.Row.Result = TImportAllResult::Imported;
     line.Row.Accepted = outcome.Accepted;
     line.Row.Rejected = outcome.Rejected;
     line.Row.Lines = outcome.Total;
   } catch (const EImportRefusedByJournal& e) {
-    // Journalled by another run since this one checked the line.
+    // Journalled by another import since this run checked the line.
     line.Row.Result = TImportAllResult::Skipped;
-    line.Row.Reason = OneLine(e.what()) + " (--again imports the line again)";
+    line.Row.Reason = OneLine(e.what()) + JournalRefusalHint(e, Format("--again %d", {line.Manifest.Line}));
   } catch (const EAbort&) {
     line.Row.Result = TImportAllResult::Skipped;
     line.Row.Reason = dialogs_->Refused().empty() ? "stopped: nothing was sent"
@@ -317,11 +364,24 @@ int TImportAllRun::Run() {
     err_ << "tavlora-aloha-import import-all: " << OneLine(e.what()) << "\n";
     return 2;
   }
+  for (const int number : a_.again)
+    if (std::none_of(manifest.Lines.begin(), manifest.Lines.end(),
+                     [number](const TManifestLine& line) { return line.Line == number; })) {
+      err_ << "tavlora-aloha-import import-all: --again names line " << number
+           << ", which is not an import line of the manifest\n";
+      return 2;
+    }
   // A report that cannot be written stops the run before anything has
-  // happened; an earlier report stays as it was until the new one is written.
-  if (!a_.report.empty() && !std::ofstream(a_.report, std::ios::binary | std::ios::app)) {
-    err_ << "tavlora-aloha-import import-all: cannot write the report " << a_.report << "\n";
-    return 2;
+  // happened; an earlier report stays as it was until the new one replaces it.
+  const std::string startedAt = FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
+  if (!a_.report.empty()) {
+    try {
+      WriteFileReplacing(a_.report + ".check", "");
+      std::filesystem::remove(a_.report + ".check");
+    } catch (const std::exception&) {
+      err_ << "tavlora-aloha-import import-all: cannot write the report " << a_.report << "\n";
+      return 2;
+    }
   }
 
   StartUserLogFileFromRedirection(keeper_);
@@ -364,10 +424,11 @@ int TImportAllRun::Run() {
   for (const TRunLine& line : lines_) rows.push_back(line.Row);
   out_ << ImportAllTable(rows);
   if (!a_.report.empty()) {
-    std::ofstream report(a_.report, std::ios::binary | std::ios::trunc);
-    report << ImportAllCsv(rows);
-    report.close();
-    if (!report) err_ << "error: the report " << a_.report << " could not be written completely\n";
+    try {
+      WriteFileReplacing(a_.report, ImportAllReport(rows, startedAt, std::filesystem::absolute(a_.manifest).string()));
+    } catch (const std::exception& e) {
+      err_ << "error: the report " << a_.report << " could not be written: " << OneLine(e.what()) << "\n";
+    }
   }
   return Finish();
 }

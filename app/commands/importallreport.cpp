@@ -33,7 +33,7 @@ std::vector<std::string> Cells(const TImportAllRow& row, bool thousands) {
 
 std::string ImportAllResultText(const TImportAllRow& row) {
   switch (row.Result) {
-    case TImportAllResult::Ready: return "ready";
+    case TImportAllResult::Ready: return row.Reason.empty() ? "ready" : "ready, " + row.Reason;
     case TImportAllResult::Imported:
       return Format("imported: %d accepted, %d rejected", {row.Accepted, row.Rejected});
     case TImportAllResult::Skipped: return "skipped: " + row.Reason;
@@ -73,6 +73,19 @@ std::string ImportAllCsv(const std::vector<TImportAllRow>& rows) {
     writer.EndLine();
   }
   return stream.str();
+}
+
+std::string ImportAllReport(const std::vector<TImportAllRow>& rows, const std::string& startedAt,
+                            const std::string& manifest) {
+  std::ostringstream stream;
+  TCSWriter writer(stream);
+  for (const auto& [title, value] : {std::pair{"run", startedAt}, {"manifest", manifest}}) {
+    writer.WriteField(title);
+    writer.WriteField(value);
+    writer.EndLine();
+  }
+  writer.EndLine();
+  return stream.str() + ImportAllCsv(rows);
 }
 
 }  // namespace tai

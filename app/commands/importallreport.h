@@ -30,7 +30,9 @@ struct TImportAllRow {
 };
 
 // "imported: 47 accepted, 0 rejected", "skipped: <reason>", "failed:
-// <error>", "not run: <reason>", "ready".
+// <error>", "not run: <reason>", "ready" (in a preview; "ready, <reason>"
+// when there is one, such as the earlier imports a line is sent again
+// after).
 std::string ImportAllResultText(const TImportAllRow& row);
 
 // Columns line, client, company, batch, files, records, lines, hours,
@@ -40,5 +42,10 @@ std::string ImportAllTable(const std::vector<TImportAllRow>& rows);
 // The same columns as CSV (CR LF line ends, numbers without thousands
 // separators), under a line of titles.
 std::string ImportAllCsv(const std::vector<TImportAllRow>& rows);
+
+// The report file: "run,<when the run started>" and "manifest,<its path>",
+// an empty line, then the CSV of the rows.
+std::string ImportAllReport(const std::vector<TImportAllRow>& rows, const std::string& startedAt,
+                            const std::string& manifest);
 
 }  // namespace tai

@@ -23,25 +23,28 @@ namespace {
 
 const char* const kUsage =
     "usage: tavlora-aloha-import import --client CLIENT# --company COMPANY# --batch BATCH#\n"
-    "                                   [--yes] [--again] [--preview] [--password-stdin] FILE...\n"
+    "                                   [--yes] [--again] [--allow-damaged-journal] [--preview]\n"
+    "                                   [--password-stdin] FILE...\n"
     "Imports Aloha export files into a payroll batch with the company's stored options and mappings,\n"
     "connecting with the stored connection settings. CLIENT# and COMPANY# are the numbers users see;\n"
     "BATCH# is the batch's internal number. Questions are answered Yes only with --yes. Files whose\n"
-    "content the import journal records as imported into the batch before (answered, or perhaps\n"
-    "received when the answer was lost) are sent again only with --again; --yes does not do that.\n"
-    "See them with: tavlora-aloha-import journal --batch BATCH#. --preview sends\n"
+    "content the import journal records as imported into the batch, or into another batch of the same\n"
+    "company and payroll, before (answered, or perhaps received when the answer was lost) are sent\n"
+    "again only with --again; --yes does not do that. A journal with damaged lines (one may be such a\n"
+    "record) stops the import unless --allow-damaged-journal is given. See them with:\n"
+    "tavlora-aloha-import journal --batch BATCH#. --preview sends\n"
     "nothing: it checks every file with the mappings and options, prints each file's counts and totals\n"
     "and every problem found, and then, when nothing stops the import, the timeclock import file.\n"
     "The password is the stored one, else read from standard input with --password-stdin, else asked\n"
     "on the terminal.\n"
     "Exit status: 0 all lines accepted (with --preview: nothing stops the import), 3 lines rejected,\n"
     "4 problems stop the import (--preview), 5 the journal holds an earlier import of the files into\n"
-    "the batch (nothing sent; --again sends them), 1 error, 2 usage error.\n";
+    "the batch or its payroll, or has damaged lines (nothing sent), 1 error, 2 usage error.\n";
 
 struct Arguments {
   std::string client, company;
   int32_t batch = 0;
-  bool yes = false, again = false, preview = false, passwordFromStdin = false;
+  bool yes = false, again = false, allowDamagedJournal = false, preview = false, passwordFromStdin = false;
   std::vector<std::string> files;
 };
 
@@ -67,6 +70,8 @@ bool Parse(const std::vector<std::string>& args, Arguments& a, std::string& erro
       a.yes = true;
     } else if (arg == "--again") {
       a.again = true;
+    } else if (arg == "--allow-damaged-journal") {
+      a.allowDamagedJournal = true;
     } else if (arg == "--preview") {
       a.preview = true;
     } else if (arg == "--password-stdin") {
@@ -129,14 +134,14 @@ int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std
     }
     const TTimeClockImportOutcome outcome =
         RunImportAction(logger, settings, data, batches, options, pages, nullptr,
-                        {nullptr, a.again ? TRepeatImport::Again : TRepeatImport::Refuse});
+                        {nullptr, CommandJournalAnswers(a.again, a.allowDamagedJournal)});
     out << Format("Accepted %d, rejected %d of %d lines.", {outcome.Accepted, outcome.Rejected, outcome.Total})
         << "\n";
     if (!outcome.LogFile.empty()) out << "Server's import log:\n" << outcome.LogFile << "\n";
     data.Disconnect();
     return outcome.Rejected > 0 ? 3 : 0;
   } catch (const EImportRefusedByJournal& e) {
-    err << e.Message() << " [No: answer with --again to import again]\nStopped: nothing was sent.\n";
+    err << e.Message() << JournalRefusalHint(e, "--again") << "\nStopped: nothing was sent.\n";
     return 5;
   } catch (const EAbort&) {
     if (!dialogs->Refused().empty()) err << "Stopped: nothing was sent.\n";

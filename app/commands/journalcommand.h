@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/importjournal.h"
+#include "app/journal/importjournal.h"
 
 namespace tai {
 

@@ -98,7 +98,7 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
   };
   setAcceptDrops(true);
 
-  PageControl()->setCurrentWidget(TavFrame()->IsComplete() ? WorkPage() : ConnectionPage());
+  PageControl()->setCurrentWidget(TavFrame()->IsComplete() || PasswordMayBeStored() ? WorkPage() : ConnectionPage());
   ApplyDBDTSource();
 
   connect(ui_->ConnectToTav, &QAction::triggered, this, [this] { RunGuarded([this] { ConnectToTavExecute(); }); });
@@ -255,9 +255,16 @@ bool TMainFm::RunActionEnabled() const {
   return ui_->JobsFrame->HasMatchTable() && ui_->DBDTFrame->HasDBDTData();
 }
 
+void TMainFm::SavedPasswordRead() {
+  if (!TavFrame()->IsComplete() && PageControl()->currentWidget() == WorkPage())
+    PageControl()->setCurrentWidget(ConnectionPage());
+  UpdateActions();
+}
+
 void TMainFm::ConnectToTavExecute() {
   if (cache_->HasCompany()) SaveCompanySettings(cache_->GetCompany());
   cache_->Connect(TavFrame()->GetParams());
+  KeepPassword();  // it has just been shown to work
   ui_->ConnectToTav->setText(QStringLiteral("Re&fresh Tavlora data"));
   ui_->ConnectToTav->setIconText(ui_->ConnectToTav->text());
   UpdateActions();
@@ -365,7 +372,7 @@ void TMainFm::dragEnterEvent(QDragEnterEvent* event) {
 
 void TMainFm::dropEvent(QDropEvent* event) {
   const std::vector<std::string> files = DroppedFiles(event->mimeData());
-  if (files.empty() || WaitingForServer()) return;
+  if (files.empty()) return;
   event->acceptProposedAction();
   RunGuarded([&] { ui_->FilesOpenFrame->Choose(files); });
 }

@@ -90,6 +90,9 @@ class TMainFm : public TTavAPIClientMainFm {
   bool SavePending() const;
 
  protected:
+  // Opens the connection page when the password the store was asked for is
+  // not there after all.
+  void SavedPasswordRead() override;
   // Aloha files dropped on the window are taken as if chosen in the dialog.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;

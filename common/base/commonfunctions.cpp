@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "common/base/exceptions.h"
@@ -159,6 +160,27 @@ std::string IncludeTrailingBackslash(std::string_view s) {
 std::string ExcludeTrailingBackslash(std::string_view s) {
   if (!s.empty() && s.back() == PathDelim) s.remove_suffix(1);
   return std::string(s);
+}
+
+void WriteFileReplacing(const std::string& fileName, std::string_view content) {
+  const fs::path target(fileName);
+  fs::path temporary = target;
+  temporary += ".new";
+  auto fail = [&](const std::string& reason) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw EFileError(Format("Cannot write the file \"%s\": %s", {fileName, reason}));
+  };
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) fail(std::strerror(errno));
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) fail("it could not be written completely");
+  }
+  std::error_code ec;
+  fs::rename(temporary, target, ec);
+  if (ec) fail(ec.message());
 }
 
 std::string TempDir() {

@@ -49,6 +49,11 @@ std::string IncludeTrailingBackslash(std::string_view s);
 // S without a last directory delimiter (unchanged when it has none).
 std::string ExcludeTrailingBackslash(std::string_view s);
 
+// Writes the file whole: into a temporary file beside it, which then
+// replaces it, so that a reader, or a program that dies meanwhile, finds the
+// old file or the new one, never a part. Raises EFileError naming the file.
+void WriteFileReplacing(const std::string& fileName, std::string_view content);
+
 // The user's temporary directory ($TMPDIR, else /tmp) without trailing
 // delimiter; empty if the system gives none.
 std::string TempDir();

@@ -1,8 +1,10 @@
 #include "common/binder/matchmemory.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
+#include "common/base/filelock.h"
 #include "common/base/strutils.h"
 #include "common/binder/matchtokens.h"
 
@@ -22,7 +24,9 @@ std::string Clean(const std::string& text) {
 
 bool ReadPair(const std::string& line, std::string& kind, TLearnedPair& pair) {
   const std::vector<std::string> fields = SplitString(line, '\t');
-  if (fields.size() != 7 || fields[0].empty() || (fields[3] != "K" && fields[3] != "R")) return false;
+  // Earlier versions wrote no client.
+  if ((fields.size() != 7 && fields.size() != 8) || fields[0].empty() || (fields[3] != "K" && fields[3] != "R"))
+    return false;
   try {
     pair.Count = std::stoi(fields[1]);
     pair.Stamp = std::stoll(fields[2]);
@@ -33,6 +37,7 @@ bool ReadPair(const std::string& line, std::string& kind, TLearnedPair& pair) {
   pair.Refused = fields[3] == "R";
   pair.Left = fields[4];
   pair.Right = {fields[5], fields[6]};
+  if (fields.size() == 8) pair.Client = fields[7];
   return !pair.Left.empty() && pair.Count > 0;
 }
 
@@ -41,7 +46,33 @@ int64_t MillisecondsNow() {
       .count();
 }
 
+// The pairs of one kind within their caps: the kept ones and the refusals
+// each keep their most recently used.
+void Cap(std::vector<TLearnedPair>& pairs) {
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const TLearnedPair& a, const TLearnedPair& b) { return a.Stamp > b.Stamp; });
+  size_t kept = 0, refused = 0;
+  std::erase_if(pairs, [&](const TLearnedPair& pair) {
+    return pair.Refused ? ++refused > kMaxRefusedPairs : ++kept > kMaxLearnedPairs;
+  });
+}
+
+// Every change of the stored pairs, under the lock every program of the
+// user respects.
+class TPairsLock {
+ public:
+  TPairsLock() : lock_(UserLockFilePath("learned-matches")) {}
+
+ private:
+  TFileLock lock_;
+};
+
 }  // namespace
+
+bool HasLetters(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || (c & 0x80) != 0; });
+}
 
 bool SameRightRow(const TRightRowText& a, const TRightRowText& b) {
   return Trim(a.Code) == Trim(b.Code) && NormalizedMatchText(a.Description) == NormalizedMatchText(b.Description);
@@ -64,34 +95,38 @@ TMatchMemory::TPairsByKind& TMatchMemory::Reload() {
 void TMatchMemory::Store() {
   std::string text;
   for (auto& [kind, pairs] : *pairs_) {
-    if (pairs.size() > kMaxLearnedPairs) {
-      std::stable_sort(pairs.begin(), pairs.end(),
-                       [](const TLearnedPair& a, const TLearnedPair& b) { return a.Stamp > b.Stamp; });
-      pairs.resize(kMaxLearnedPairs);
-    }
+    Cap(pairs);
     for (const TLearnedPair& pair : pairs)
       text += kind + "\t" + std::to_string(pair.Count) + "\t" + std::to_string(pair.Stamp) + "\t" +
               (pair.Refused ? "R" : "K") + "\t" + pair.Left + "\t" + pair.Right.Code + "\t" + pair.Right.Description +
-              "\n";
+              "\t" + pair.Client + "\n";
   }
   settings_.SetAsString(kPairsPath, text);
 }
 
+bool TMatchMemory::Counts(const TLearnedPair& pair) const { return pair.Client == client_ || HasLetters(pair.Left); }
+
 TLearnedPair* TMatchMemory::Find(std::vector<TLearnedPair>& pairs, const std::string& left, const TRightRowText& right) {
   for (TLearnedPair& pair : pairs)
-    if (pair.Left == left && SameRightRow(pair.Right, right)) return &pair;
+    if (pair.Left == left && pair.Client == client_ && SameRightRow(pair.Right, right)) return &pair;
   return nullptr;
+}
+
+int64_t TMatchMemory::NextStamp() const {
+  // Later changes are newer: a pair kept now is younger than every pair
+  // kept before, even where the clock has been set back.
+  int64_t stamp = MillisecondsNow();
+  for (const auto& [kind, pairs] : *pairs_)
+    for (const TLearnedPair& pair : pairs) stamp = std::max(stamp, pair.Stamp + 1);
+  return stamp;
 }
 
 void TMatchMemory::Remember(const std::string& kind, const TKeptMatches& pairs) { Remember({{kind, pairs}}); }
 
 void TMatchMemory::Remember(const std::map<std::string, TKeptMatches>& byKind) {
+  const TPairsLock lock;
   TPairsByKind& all = Reload();
-  // Later batches are newer: a pair kept now is younger than every pair
-  // kept before, even where the clock has been set back.
-  int64_t stamp = MillisecondsNow();
-  for (const auto& [kind, pairs] : all)
-    for (const TLearnedPair& pair : pairs) stamp = std::max(stamp, pair.Stamp + 1);
+  const int64_t stamp = NextStamp();
   bool changed = false;
   for (const auto& [kind, kept] : byKind) {
     std::vector<TLearnedPair>& pairs = all[kind];
@@ -101,39 +136,54 @@ void TMatchMemory::Remember(const std::map<std::string, TKeptMatches>& byKind) {
       const TRightRowText clean{Clean(right.Code), Clean(right.Description)};
       TLearnedPair* pair = Find(pairs, left, clean);
       if (pair == nullptr) {
-        pairs.push_back({left, clean, 0, false, stamp});
+        pairs.push_back({left, clean, 0, false, stamp, client_});
         pair = &pairs.back();
       }
       if (pair->Refused) pair->Count = 0;
       pair->Refused = false;
       ++pair->Count;
       pair->Stamp = stamp;
+      // A refusal of it elsewhere that counts here is taken back too.
+      for (TLearnedPair& other : pairs)
+        if (other.Refused && other.Left == left && &other != pair && Counts(other) && SameRightRow(other.Right, clean))
+          other.Count = 0;
       changed = true;
     }
   }
-  if (changed) Store();
+  if (!changed) return;
+  for (auto& [kind, pairs] : all) std::erase_if(pairs, [](const TLearnedPair& p) { return p.Refused && p.Count == 0; });
+  Store();
 }
 
 void TMatchMemory::Refuse(const std::string& kind, const std::string& leftText, const TRightRowText& right) {
   const std::string left = NormalizedMatchText(leftText);
   if (left.empty()) return;
+  const TPairsLock lock;
   TPairsByKind& all = Reload();
-  int64_t stamp = MillisecondsNow();
-  for (const auto& [k, pairs] : all)
-    for (const TLearnedPair& pair : pairs) stamp = std::max(stamp, pair.Stamp + 1);
+  const int64_t stamp = NextStamp();
   const TRightRowText clean{Clean(right.Code), Clean(right.Description)};
   std::vector<TLearnedPair>& pairs = all[kind];
   TLearnedPair* pair = Find(pairs, left, clean);
-  if (pair == nullptr) pairs.push_back({left, clean, 1, true, stamp});
-  else *pair = {left, clean, 1, true, stamp};
+  if (pair == nullptr) pairs.push_back({left, clean, 1, true, stamp, client_});
+  else *pair = {left, clean, 1, true, stamp, client_};
   Store();
 }
 
 std::vector<TLearnedPair> TMatchMemory::Kept(const std::string& kind, const std::string& leftText) {
   const std::string left = NormalizedMatchText(leftText);
   std::vector<TLearnedPair> kept;
-  for (const TLearnedPair& pair : Loaded()[kind])
-    if (!pair.Refused && pair.Left == left) kept.push_back(pair);
+  for (const TLearnedPair& pair : Loaded()[kind]) {
+    if (pair.Refused || pair.Left != left || !Counts(pair)) continue;
+    auto same = std::find_if(kept.begin(), kept.end(),
+                             [&](const TLearnedPair& k) { return SameRightRow(k.Right, pair.Right); });
+    if (same == kept.end()) {
+      kept.push_back(pair);
+      kept.back().OtherClient = pair.Client != client_;
+      continue;
+    }
+    same->Count += pair.Count;
+    same->OtherClient = same->OtherClient && pair.Client != client_;
+  }
   std::stable_sort(kept.begin(), kept.end(), [](const TLearnedPair& a, const TLearnedPair& b) { return a.Count > b.Count; });
   return kept;
 }
@@ -142,18 +192,21 @@ std::vector<TRightRowText> TMatchMemory::Refusals(const std::string& kind, const
   const std::string left = NormalizedMatchText(leftText);
   std::vector<TRightRowText> refused;
   for (const TLearnedPair& pair : Loaded()[kind])
-    if (pair.Refused && pair.Left == left) refused.push_back(pair.Right);
+    if (pair.Refused && pair.Left == left && Counts(pair)) refused.push_back(pair.Right);
   return refused;
 }
 
 bool TMatchMemory::IsRefused(const std::string& kind, const std::string& leftText, const TRightRowText& right) {
-  const TLearnedPair* pair = Find(Loaded()[kind], NormalizedMatchText(leftText), right);
-  return pair != nullptr && pair->Refused;
+  const std::string left = NormalizedMatchText(leftText);
+  for (const TLearnedPair& pair : Loaded()[kind])
+    if (pair.Refused && pair.Left == left && Counts(pair) && SameRightRow(pair.Right, right)) return true;
+  return false;
 }
 
 std::vector<TLearnedPair> TMatchMemory::Pairs(const std::string& kind) { return Loaded()[kind]; }
 
 int TMatchMemory::ForgetAll() {
+  const TPairsLock lock;
   int count = 0;
   for (const auto& [kind, pairs] : Reload()) count += static_cast<int>(pairs.size());
   settings_.DeleteNode(kLearnedMatchesKey);

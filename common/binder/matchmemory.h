@@ -2,18 +2,24 @@
 // or by Auto-map and not removed before an import) and the ones refused (a
 // match Auto-map added that the operator removed), per page kind ("ED",
 // "Job", "DBDT"), as the left text (normalised: "HOST 2" and "Host2" are
-// one) against the right row's code and description. A learned pair is the
-// strongest evidence wherever a right row with that code and description
-// exists, in any company of any client; a refused pair is never suggested
-// again.
+// one) against the right row's code and description, with the client they
+// were learned at. A learned pair is the strongest evidence wherever a right
+// row with that code and description exists, in any company of any client;
+// a refused pair is never suggested again. A left text without letters (an
+// Aloha job number or batch ID: "10", "01") means something only within one
+// restaurant's point of sale: such pairs count only at the client where they
+// were learned.
 //
 // Kept in the settings store as the value "LearnedMatches\Pairs", one line
 // per pair: kind, count, when it was last kept or refused (milliseconds
-// since 1970), "K" (kept) or "R" (refused), left text, code and
-// description, separated by tabs. At most kMaxLearnedPairs pairs a kind:
-// the pair used least recently goes first. Every change reads the stored
-// pairs again first and writes them once, so that two pages (or two
-// programs) do not undo each other's changes.
+// since 1970), "K" (kept) or "R" (refused), left text, code, description and
+// client, separated by tabs (lines of earlier versions have no client: their
+// pairs without letters count nowhere). At most kMaxLearnedPairs kept pairs
+// and kMaxRefusedPairs refusals a kind, each the least recently used first
+// out: kept pairs never push out a refusal. Every change reads the stored
+// pairs again first and writes them once, under a lock that every program
+// of the user respects, so that two pages or two programs do not undo each
+// other's changes.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +33,7 @@
 namespace tai {
 
 inline constexpr size_t kMaxLearnedPairs = 2000;
+inline constexpr size_t kMaxRefusedPairs = 2000;
 inline constexpr const char* kLearnedMatchesKey = "LearnedMatches";
 
 // A right row as a learned pair names it: its key (several key values
@@ -41,7 +48,11 @@ struct TLearnedPair {
   TRightRowText Right;
   int Count = 0;
   bool Refused = false;
-  int64_t Stamp = 0;  // larger: used more recently
+  int64_t Stamp = 0;   // larger: used more recently
+  std::string Client;  // where it was learned; empty: unknown
+  // (Kept only) every time it was kept was at another client than the
+  // memory's.
+  bool OtherClient = false;
 };
 
 // Matches kept on one page kind: left text and right row.
@@ -49,8 +60,11 @@ using TKeptMatches = std::vector<std::pair<std::string, TRightRowText>>;
 
 class TMatchMemory {
  public:
-  // The store must outlive the memory.
-  explicit TMatchMemory(IkwSettings& settings) : settings_(settings) {}
+  // The store must outlive the memory. `client` names the client whose
+  // matches are learned and suggested (its server and internal number, say);
+  // empty for none.
+  explicit TMatchMemory(IkwSettings& settings, std::string client = {})
+      : settings_(settings), client_(std::move(client)) {}
 
   // Counts each kept pair once more (and takes back a refusal of it).
   void Remember(const std::string& kind, const TKeptMatches& pairs);
@@ -59,13 +73,15 @@ class TMatchMemory {
   // The operator took the pair back after Auto-map added it.
   void Refuse(const std::string& kind, const std::string& leftText, const TRightRowText& right);
 
-  // The kept pairs of a left text, the most often kept first.
+  // The kept pairs of a left text that count at this client, one for each
+  // right row (its counts summed over the clients), the most often kept
+  // first.
   std::vector<TLearnedPair> Kept(const std::string& kind, const std::string& leftText);
-  // The right rows refused for a left text.
+  // The right rows refused for a left text at this client.
   std::vector<TRightRowText> Refusals(const std::string& kind, const std::string& leftText);
   bool IsRefused(const std::string& kind, const std::string& leftText, const TRightRowText& right);
 
-  // Every pair of a kind, as stored.
+  // Every pair of a kind, as stored (of every client).
   std::vector<TLearnedPair> Pairs(const std::string& kind);
   // Forgets everything learned; the number of pairs forgotten.
   int ForgetAll();
@@ -75,11 +91,21 @@ class TMatchMemory {
   TPairsByKind& Loaded();
   TPairsByKind& Reload();
   void Store();
-  static TLearnedPair* Find(std::vector<TLearnedPair>& pairs, const std::string& left, const TRightRowText& right);
+  // Whether a pair learned at `client` counts here.
+  bool Counts(const TLearnedPair& pair) const;
+  // The pair as this memory learns it: at its client.
+  TLearnedPair* Find(std::vector<TLearnedPair>& pairs, const std::string& left, const TRightRowText& right);
+  // A stamp later than every stored one.
+  int64_t NextStamp() const;
 
   IkwSettings& settings_;
+  std::string client_;
   std::unique_ptr<TPairsByKind> pairs_;
 };
+
+// Whether a normalised left text has a letter: one without ("10", "01") is
+// an Aloha job number or batch ID, which means something only at its client.
+bool HasLetters(const std::string& text);
 
 // Whether two right rows are the same for a learned pair: the same code,
 // and descriptions that read the same (letter case and blanks aside).

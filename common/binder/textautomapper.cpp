@@ -110,9 +110,33 @@ bool NumbersAgree(const TRowReading& left, const TRowReading& right) {
   return left.Numbers == right.Numbers || left.Numbers == right.LooseNumbers;
 }
 
-TTextMatch RowMatch(const TRowReading& left, const TRowReading& right, const TMatchDictionary& dictionary) {
+// How many numbers of the right row the left row lacks, where the right row
+// has all of the left row's numbers and more ("Cook Level 1" for "COOK");
+// 0 otherwise.
+size_t NumbersLacked(const TRowReading& left, const TRowReading& right) {
+  for (const TNumbers* numbers : {&right.LooseNumbers, &right.Numbers})
+    if (numbers->size() > left.Numbers.size() &&
+        std::includes(numbers->begin(), numbers->end(), left.Numbers.begin(), left.Numbers.end()))
+      return numbers->size() - left.Numbers.size();
+  return 0;
+}
+
+// How a right row reads for a left row.
+struct TRowMatch {
+  TTextMatch Text;
+  // The row has a number the left row lacks: it is never the suggestion (a
+  // number is an identity), but a left row that reads like it as well as
+  // like the best row is not clear ("COOK" beside "Cook Level 1", "Cook
+  // Level 2" and "Pantry Cook"). Its number counts against it as a word of
+  // its own, so that "HOST" is still "Host" beside "Host 3".
+  bool Rival = false;
+};
+
+TRowMatch RowMatch(const TRowReading& left, const TRowReading& right, const TMatchDictionary& dictionary) {
+  const bool agree = NumbersAgree(left, right);
+  const size_t lacked = agree ? 0 : NumbersLacked(left, right);
+  if (!agree && lacked == 0) return {};
   TTextMatch best;
-  if (!NumbersAgree(left, right)) return best;
   // A code that reads like the left text only by abbreviation, beside a
   // description that does not read like it at all, says nothing ("CSP"
   // beside "Child Support" is not "Cash Tips").
@@ -127,24 +151,29 @@ TTextMatch RowMatch(const TRowReading& left, const TRowReading& right, const TMa
       if (match.Score > kept.Score) kept = match;
     }
   if (described > 0.0 && codeOnly.Score > best.Score) best = codeOnly;
-  return best;
+  if (lacked == 0) return {best, false};
+  return {WithNumbersUnaccounted(best, lacked), true};
 }
 
-// The best and the second best right row for a left row. A left text that
-// names what several rows name with words of their own ("MGR" beside "Shift
-// Manager" and "General Manager", "COOK" beside "Line Cook" and "Prep
-// Cook") is for the operator, unless one row is the left text alone.
+// The best right row for a left row and the best of the others, rivals
+// included. A left text that names what several rows name with words of
+// their own ("MGR" beside "Shift Manager" and "General Manager", "COOK"
+// beside "Line Cook" and "Cook 2") is for the operator, unless one row is
+// the left text alone.
 struct TRanking {
   TTextMatch Best;
   double Second = 0.0;
   int BestPosition = -1;
   int HeadRows = 0;  // rows whose last word of full weight the left text accounts for
 
-  void Add(const TTextMatch& match, int position) {
+  void Add(const TRowMatch& row, int position) {
+    const TTextMatch& match = row.Text;
     if (match.Score <= 0.0) return;
     HeadRows += match.HeadMatched ? 1 : 0;
-    if (match.Score > Best.Score) {
-      Second = Best.Score;
+    if (row.Rival) {
+      Second = std::max(Second, match.Score);
+    } else if (match.Score > Best.Score) {
+      Second = std::max(Second, Best.Score);
       Best = match;
       BestPosition = position;
     } else if (match.Score > Second) {
@@ -214,17 +243,25 @@ std::unique_ptr<TRightRowsByCode> RowsByCode(const TMatchMemory* memory, const T
 
 // The row of the most often kept pair that this table has; -1 when it has
 // none, or when two such pairs were kept equally often (or nothing is
-// remembered: no rows by code).
-int LearnedPosition(const TLeftMemory& recalled, const TRightRowsByCode* rows) {
+// remembered: no rows by code). `otherClient`, when given, tells whether
+// every time that row was kept was at another client.
+int LearnedPosition(const TLeftMemory& recalled, const TRightRowsByCode* rows, bool* otherClient = nullptr) {
   if (rows == nullptr) return -1;
   int found = -1, count = 0;
   for (const TLearnedPair& pair : recalled.Kept) {
     const int position = rows->Find(pair.Right);
     if (position < 0 || position == found) continue;
-    if (found >= 0) return pair.Count == count ? -1 : found;
+    if (found >= 0) {
+      if (pair.Count == count) return -1;
+      break;
+    }
     found = position;
     count = pair.Count;
   }
+  if (found >= 0 && otherClient != nullptr)
+    *otherClient = std::all_of(recalled.Kept.begin(), recalled.Kept.end(), [&](const TLearnedPair& pair) {
+      return pair.OtherClient || rows->Find(pair.Right) != found;
+    });
   return found;
 }
 
@@ -241,34 +278,41 @@ std::string NumbersKey(const TNumbers& numbers) {
 }
 
 // The right rows by their numbers and words, so that a left row is scored
-// only against the rows that could match it: the rows with its numbers
-// that hold a word like one of its words (the same, the same meaning, an
-// abbreviation either way, a slip of the keyboard; alone or two written
-// together). A row scores nothing without such a word, so the suggestions
-// are the ones a comparison with every row gives.
+// only against the rows that could match it or rival the match: the rows
+// with its numbers, or with its numbers and more, that hold a word like one
+// of its words (the same, the same meaning, an abbreviation either way, a
+// slip of the keyboard; alone or two written together). A row scores
+// nothing without such a word, so the suggestions are the ones a
+// comparison with every row gives.
 class TRightIndex {
  public:
   TRightIndex(std::vector<TRowReading> rows, const TMatchDictionary& dictionary)
       : rows_(std::move(rows)), dictionary_(dictionary) {
     for (int position = 0; position < static_cast<int>(rows_.size()); ++position) {
       const TRowReading& row = rows_[position];
-      AddToBucket(NumbersKey(row.Numbers), position);
-      if (row.LooseNumbers != row.Numbers) AddToBucket(NumbersKey(row.LooseNumbers), position);
+      std::vector<std::string> keys = {NumbersKey(row.Numbers)};
+      if (row.LooseNumbers != row.Numbers) keys.push_back(NumbersKey(row.LooseNumbers));
+      // A rival of left rows without numbers, and of those with one of its numbers.
+      if (!row.Numbers.empty()) keys.push_back(RivalsKey({}));
+      for (const std::string& number : row.Numbers) keys.push_back(RivalsKey({number}));
+      AddToBuckets(keys, position);
     }
   }
 
   const TRowReading& Row(int position) const { return rows_[position]; }
 
-  // The rows that could match the left row, ascending.
+  // The rows that could match the left row or rival the match, ascending.
   std::vector<int> Candidates(const TRowReading& left) {
     std::vector<int> candidates;
-    const auto bucket = buckets_.find(NumbersKey(left.Numbers));
-    if (bucket == buckets_.end()) return candidates;
-    for (const TComparedText& text : left.Compared) {
-      if (!text.Identifier.empty()) Collect(bucket->second, "i:" + text.Identifier, candidates);
-      for (const TTerm& term : Terms(text)) {
-        const std::vector<int>& rows = Alike(bucket->first, bucket->second, term);
-        candidates.insert(candidates.end(), rows.begin(), rows.end());
+    for (const std::string& key : {NumbersKey(left.Numbers), RivalsKey(left.Numbers)}) {
+      const auto bucket = buckets_.find(key);
+      if (bucket == buckets_.end()) continue;
+      for (const TComparedText& text : left.Compared) {
+        if (!text.Identifier.empty()) Collect(bucket->second, "i:" + text.Identifier, candidates);
+        for (const TTerm& term : Terms(text)) {
+          const std::vector<int>& rows = Alike(bucket->first, bucket->second, term);
+          candidates.insert(candidates.end(), rows.begin(), rows.end());
+        }
       }
     }
     std::sort(candidates.begin(), candidates.end());
@@ -282,6 +326,10 @@ class TRightIndex {
     std::unordered_map<char, std::vector<std::string>> Words;    // the words' texts by first letter
     std::unordered_map<std::string, std::pair<std::string, std::string>> Parts;  // of two words written together
   };
+
+  // The bucket of the rows that may have more numbers than these: the rows
+  // with numbers, or with the first of these (RowMatch tells the rivals).
+  static std::string RivalsKey(const TNumbers& numbers) { return numbers.empty() ? "+" : "+" + numbers.front(); }
 
   // A word of a text, two written together, or the initials of two to
   // four (as MatchTexts takes words together).
@@ -321,17 +369,22 @@ class TRightIndex {
     if (rows.empty() || rows.back() != position) rows.push_back(position);
   }
 
-  void AddToBucket(const std::string& numbers, int position) {
-    TBucket& bucket = buckets_[numbers];
+  void AddToBuckets(const std::vector<std::string>& keys, int position) {
+    std::vector<TBucket*> buckets;
+    for (const std::string& key : keys) buckets.push_back(&buckets_[key]);
     for (const TComparedText& text : rows_[position].Compared) {
-      if (!text.Identifier.empty()) AddKey(bucket, "i:" + text.Identifier, position);
+      if (!text.Identifier.empty())
+        for (TBucket* bucket : buckets) AddKey(*bucket, "i:" + text.Identifier, position);
       for (const TTerm& term : Terms(text)) {
         const TComparedWord& word = term.Word;
-        const auto [known, added] = bucket.Rows.try_emplace("w:" + word.Text);
-        if (added) bucket.Words[word.Text[0]].push_back(word.Text);
-        if (!term.FirstWord.empty()) bucket.Parts.try_emplace(word.Text, term.FirstWord, term.SecondWord);
-        AddKey(bucket, "w:" + word.Text, position);
-        for (const int meaning : Meanings(word)) AddKey(bucket, "c:" + std::to_string(meaning), position);
+        const std::vector<int> meanings = Meanings(word);
+        for (TBucket* bucket : buckets) {
+          const auto [known, added] = bucket->Rows.try_emplace("w:" + word.Text);
+          if (added) bucket->Words[word.Text[0]].push_back(word.Text);
+          if (!term.FirstWord.empty()) bucket->Parts.try_emplace(word.Text, term.FirstWord, term.SecondWord);
+          AddKey(*bucket, "w:" + word.Text, position);
+          for (const int meaning : meanings) AddKey(*bucket, "c:" + std::to_string(meaning), position);
+        }
       }
     }
   }
@@ -426,10 +479,12 @@ std::vector<TSuggestedMatch> TTextAutoMapper::SuggestMatches(TDataSet& leftTable
     if (IsMatchedRow(leftTable, position)) continue;
     const TRowReading left = ReadTableRow(leftTable, desc.Left, leftFields, position, false, *dictionary_);
     const TLeftMemory recalled = Recall(memory_.get(), kind_, left);
-    const int learned = LearnedPosition(recalled, rows.get());
+    bool otherClient = false;
+    const int learned = LearnedPosition(recalled, rows.get(), &otherClient);
     if (learned >= 0) {
       suggestions.push_back(Suggestion(RowKey(leftTable, leftKeys, position), RowKey(rightTable, rightKeys, learned),
                                        TMatchReason::Learned, 2.0));
+      if (otherClient) suggestions.back().Reason += " at another client";
       continue;
     }
     if (left.Compared.empty()) continue;

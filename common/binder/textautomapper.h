@@ -7,7 +7,10 @@
 // - texts that read alike (textsimilarity.h), with the same numbers: a
 //   number is an identity ("HOST2" is never "Host" or "Host 3"), while the
 //   sequence number of a short code beside a description ("FOH1" for
-//   "Server") and a rate ("Overtime 1.5x") are not.
+//   "Server") and a rate ("Overtime 1.5x") are not. A row with a number the
+//   left text lacks is never suggested, but one that reads about as well as
+//   the best row leaves the choice to the operator ("COOK" beside "Cook 1",
+//   "Cook 2" and "Pantry Cook").
 // A pair the operator refused (removed after Auto-map added it) is never
 // suggested again. Number fields are internal codes and take no part; nor
 // do texts of numbers alone (a job "10", a batch ID "01").

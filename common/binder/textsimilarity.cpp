@@ -17,6 +17,9 @@ constexpr double kAbbreviationQuality = 0.9;
 constexpr double kSpellingQuality = 0.85;
 // An abbreviation is at least this long.
 constexpr size_t kMinAbbreviation = 3;
+// An end of a word this long that an abbreviation keeps written out is a
+// word kept whole ("cook" in "lcook"); a shorter one is an ending ("er").
+constexpr size_t kMinWrittenEnd = 3;
 // A slip of the keyboard is looked for only in words this long.
 constexpr size_t kMinSpellingLength = 6;
 // The terms of a phrase are at most this many words.
@@ -27,6 +30,16 @@ constexpr size_t kMaxInitials = 4;
 constexpr double kOfferedWordWeight = 0.5;
 
 bool IsVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y'; }
+
+// A vowel as written, not the "y" that ends a word like a consonant ("dlvry").
+bool HasWrittenVowel(std::string_view letters) { return letters.find_first_of("aeiou") != std::string_view::npos; }
+
+std::string WithoutVowels(std::string_view letters) {
+  std::string consonants;
+  for (const char c : letters)
+    if (!IsVowel(c)) consonants += c;
+  return consonants;
+}
 
 size_t Vowels(std::string_view word, size_t from = 0) {
   size_t count = 0;
@@ -51,6 +64,10 @@ bool IsSubsequence(const std::string& shorter, const std::string& longer) {
 // The letters of a word in order keeping its first, as the trade writes
 // them: a start of the word, then only consonants, then perhaps an end of
 // the word ("hstss", "dlvry", "cashr", "lncook"; not "sit" for "straight").
+// Before a written-out ending shorter than a word, only vowels drop out: a
+// word that keeps its vowels and ending but drops consonants is a word of
+// its own ("baker" is not the letters of "barkeeper", nor "server" those of
+// "service bartender").
 bool IsSkeleton(const std::string& shorter, const std::string& longer) {
   if (!IsSubsequence(shorter, longer)) return false;
   const size_t consonants = longer.size() - Vowels(longer);
@@ -60,11 +77,14 @@ bool IsSkeleton(const std::string& shorter, const std::string& longer) {
   size_t suffix = 0;
   while (suffix < shorter.size() - prefix && shorter[shorter.size() - 1 - suffix] == longer[longer.size() - 1 - suffix])
     ++suffix;
+  const bool writtenEnding =
+      suffix < kMinWrittenEnd && HasWrittenVowel(std::string_view(shorter).substr(shorter.size() - suffix));
   // The middle may start later (a shorter start) but never holds a vowel.
   for (size_t start = 1; start <= prefix; ++start) {
-    bool consonantsOnly = true;
-    for (size_t i = start; i < shorter.size() - suffix && consonantsOnly; ++i) consonantsOnly = !IsVowel(shorter[i]);
-    if (consonantsOnly) return true;
+    const std::string_view middle = std::string_view(shorter).substr(start, shorter.size() - suffix - start);
+    if (std::any_of(middle.begin(), middle.end(), IsVowel)) continue;
+    if (!writtenEnding || WithoutVowels(std::string_view(longer).substr(start, longer.size() - suffix - start)) == middle)
+      return true;
   }
   return false;
 }
@@ -92,15 +112,32 @@ std::string WithoutBlanks(std::string term) {
   return term;
 }
 
-TComparedWord Word(const std::string& term, const TMatchDictionary& dictionary) {
+// The singular of a plural that the tokens leave with an "e" ("dishe" for
+// "dishes", "gratuitie" for "gratuities"), where the dictionary has it.
+std::string DictionarySingular(const std::string& word, const TMatchDictionary& dictionary) {
+  if (word.size() < 4 || word.back() != 'e' || dictionary.IsTerm(word)) return word;
+  const std::string_view stem(word.data(), word.size() - 1);
+  std::string singular;
+  if (stem.ends_with('i'))
+    singular = std::string(stem.substr(0, stem.size() - 1)) + 'y';
+  else if (stem.ends_with('s') || stem.ends_with('x') || stem.ends_with('z') || stem.ends_with("ch") ||
+           stem.ends_with("sh"))
+    singular = stem;
+  return !singular.empty() && dictionary.IsTerm(singular) ? singular : word;
+}
+
+TComparedWord Word(const std::string& text, const TMatchDictionary& dictionary) {
+  const std::string term = DictionarySingular(text, dictionary);
   return {WithoutBlanks(term), dictionary.MeaningOf(term), dictionary.WeightOf(term)};
 }
 
-// Whether a word abbreviates one of the single-word terms of a meaning.
+// Whether a word abbreviates one of the single-word terms of a meaning: is
+// a shorter form of it. A term is a whole word, never the shortened form of
+// a longer one ("cook" does not abbreviate "cookie", nor "host" "hostel").
 bool AbbreviatesTermOf(const std::string& word, int meaning, const TMatchDictionary& dictionary) {
   if (meaning < 0) return false;
   for (const std::string& term : dictionary.MeaningTerms(meaning))
-    if (term.find(' ') == std::string::npos && IsAbbreviation(word, term)) return true;
+    if (term.find(' ') == std::string::npos && word.size() < term.size() && IsAbbreviation(word, term)) return true;
   return false;
 }
 
@@ -208,12 +245,14 @@ bool AbbreviatesTwoWords(const std::string& word, const std::string& first, cons
 TWordMatch MatchWords(const TComparedWord& a, const TComparedWord& b, const TMatchDictionary& dictionary) {
   if (a.Text == b.Text) return {1.0, TMatchReason::Equal};
   if (a.Meaning >= 0 && a.Meaning == b.Meaning) return {1.0, TMatchReason::Synonym};
-  if (AbbreviatesTermOf(a.Text, b.Meaning, dictionary) || AbbreviatesTermOf(b.Text, a.Meaning, dictionary))
-    return {kAbbreviationQuality, TMatchReason::Abbreviation};
   // A word of the dictionary is that word, not the start of another one or
-  // a slip ("credit" does not abbreviate "credit card").
+  // a slip ("credit" does not abbreviate "credit card", "hol" not "hourly").
+  const auto known = [](const TComparedWord& word) { return word.Meaning >= 0 || word.Weight != 1.0; };
+  if ((!known(a) && AbbreviatesTermOf(a.Text, b.Meaning, dictionary)) ||
+      (!known(b) && AbbreviatesTermOf(b.Text, a.Meaning, dictionary)))
+    return {kAbbreviationQuality, TMatchReason::Abbreviation};
   const TComparedWord& shorter = a.Text.size() < b.Text.size() ? a : b;
-  if (shorter.Meaning >= 0 || shorter.Weight != 1.0) return {};
+  if (known(shorter)) return {};
   if (IsAbbreviation(a.Text, b.Text)) return {kAbbreviationQuality, TMatchReason::Abbreviation};
   if (a.Text.size() >= kMinSpellingLength && b.Text.size() >= kMinSpellingLength && a.Text[0] == b.Text[0] &&
       IsLetterWord(a.Text) && IsLetterWord(b.Text) && Slips(a.Text, b.Text) == 1)
@@ -262,7 +301,7 @@ TComparedText CompareText(std::string_view text, const TMatchDictionary& diction
 
 TTextMatch MatchTexts(const TComparedText& left, const TComparedText& right, const TMatchDictionary& dictionary) {
   if (!left.Identifier.empty() || !right.Identifier.empty()) {
-    if (left.Identifier == right.Identifier) return {1.0, TMatchReason::Equal};
+    if (left.Identifier == right.Identifier) return {1.0, TMatchReason::Equal, false, false, 2.0};
     return {};
   }
   if (!left.HasWords() || !right.HasWords()) return {};
@@ -294,7 +333,15 @@ TTextMatch MatchTexts(const TComparedText& left, const TComparedText& right, con
     }
   }
   if (!leftContent || !rightContent) return {};
-  return {covered / total, reason, whole, headMatched};
+  return {covered / total, reason, whole, headMatched, total};
+}
+
+TTextMatch WithNumbersUnaccounted(TTextMatch match, size_t count) {
+  if (match.Score <= 0.0 || count == 0) return match;
+  const double covered = match.Score * match.Weight;
+  match.Weight += kOfferedWordWeight * static_cast<double>(count);
+  match.Score = covered / match.Weight;
+  return match;
 }
 
 double TextSimilarity(std::string_view a, std::string_view b) {

@@ -2,7 +2,8 @@
 // each word of either text accounted for by a word of the other that is the
 // same, means the same (matchdictionary.h), abbreviates it (a start of the
 // word, or its letters in order keeping its first: "SVR" for "server",
-// "CTRNG" for "catering"), or differs by one slip of the keyboard; words
+// "CTRNG" for "catering"; a word of the dictionary abbreviates nothing:
+// "COOK" is never "Cookie"), or differs by one slip of the keyboard; words
 // written together or apart ("TAKEOUT", "Take Out") are one, and so are
 // initials and the words they begin ("IRD", "In Room Dining"). What a word
 // weighs decides how much an unaccounted word costs: "Regular Hours" is
@@ -65,6 +66,8 @@ struct TTextMatch {
   // The right text's last word of full weight (what it names: "Manager" in
   // "Shift Manager", "Commission" in "Sales Commission") is accounted for.
   bool HeadMatched = false;
+  // The weight of the words of both texts that the score is over.
+  double Weight = 0.0;
 };
 
 // How alike a left text and an offered right text are: each word of either
@@ -74,6 +77,11 @@ struct TTextMatch {
 // that share no word of full weight do not match. Identifiers match only
 // themselves.
 TTextMatch MatchTexts(const TComparedText& left, const TComparedText& right, const TMatchDictionary& dictionary);
+
+// The match with `count` numbers of the right text that the left text lacks
+// counted against it, each as a word of full weight that only the right
+// text has ("Cook Level 1" for "COOK").
+TTextMatch WithNumbersUnaccounted(TTextMatch match, size_t count);
 
 // MatchTexts of two texts with the program's dictionary, 0 unless their
 // numbers are the same.

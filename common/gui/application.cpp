@@ -7,6 +7,7 @@
 #include "common/base/waitindicator.h"
 #include "common/gui/errorboundary.h"
 #include "common/gui/qtscreencursor.h"
+#include "xmlrpc/rpccaller.h"
 
 namespace tai {
 
@@ -21,6 +22,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // decimal comma, "12.5" would read as 12. Numbers stay in the C notation;
   // the rest of the locale (texts, sorting for people) stays the desktop's.
   std::setlocale(LC_NUMERIC, "C");
+  // Before any worker thread talks to the payroll server.
+  InitialiseHttpClient();
   SetScreenCursor(std::make_shared<TQtScreenCursor>());
 }
 

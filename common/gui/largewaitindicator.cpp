@@ -1,5 +1,6 @@
 #include "common/gui/largewaitindicator.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +41,8 @@ void TWaitIndicatorForm::keyPressEvent(QKeyEvent* event) {
   }
   QFrame::keyPressEvent(event);
 }
+
+void TWaitIndicatorForm::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 TLargeWaitIndicator::TLargeWaitIndicator(QWidget* owner) : owner_(owner) {}
 

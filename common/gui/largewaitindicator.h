@@ -6,7 +6,8 @@
 // modal to the main window: while it shows, the main window takes no input.
 // While the main window is hidden (during start-up) it is created but not
 // shown. While the window's thread waits for the payroll server it also
-// offers "Cancel" (Escape presses it).
+// offers "Cancel" (Escape presses it). It does not close before its wait
+// ends.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,7 @@
 
 #include "common/base/waitindicator.h"
 
+class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -43,6 +45,10 @@ class TWaitIndicatorForm : public QFrame {
  protected:
   // Escape presses Cancel while it is offered.
   void keyPressEvent(QKeyEvent* event) override;
+  // The window lives exactly as long as a wait runs and goes with its end:
+  // a window manager's close button or Alt+F4 changes nothing (closing would
+  // hide it and end its modality while the wait still runs).
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   std::unique_ptr<Ui::TWaitIndicatorForm> ui_;

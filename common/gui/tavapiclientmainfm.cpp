@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -42,6 +43,23 @@ TTavAPIClientMainFm::TTavAPIClientMainFm(TLogViewClass logViewClass, TRedirectio
   // worker while the window waits for it.
   transferRunner_ = std::make_shared<TWindowTransferRunner>(*largeWait_);
   SetTransferRunner(transferRunner_);
+  // The desktop's secret store is waited for in the same way, with Cancel
+  // (it may ask the user to unlock it).
+  SetSecretStoreWaiter([runner = std::weak_ptr<TWindowTransferRunner>(transferRunner_)](
+                           QEventLoop& loop, const std::function<bool()>& done, const std::function<void()>& cancel) {
+    const auto waiting = runner.lock();
+    if (waiting && !waiting->Running()) {
+      waiting->WaitInLoop(loop, done, "Waiting for the desktop's secret store", cancel);
+      return;
+    }
+    // Asked while the window waits for the payroll server: no input, and no
+    // second wait window.
+    while (!done())
+      if (loop.exec(QEventLoop::ExcludeUserInputEvents) < 0) {
+        cancel();  // the application is quitting
+        return;
+      }
+  });
 
   settings_ = NewApplicationSettings();
   const std::string caption = MainWindowCaption(kApplicationTitle, ApplicationFileVersion(), kBuildNumber, "");
@@ -71,6 +89,7 @@ TTavAPIClientMainFm::TTavAPIClientMainFm(TLogViewClass logViewClass, TRedirectio
 }
 
 TTavAPIClientMainFm::~TTavAPIClientMainFm() {
+  SetSecretStoreWaiter(nullptr);
   logView_->Keeper().StopUserLogFile();
   SetTransferRunner(nullptr);
   SetWaitIndicator(nullptr);
@@ -95,12 +114,64 @@ void TTavAPIClientMainFm::StartUserLogFile() {
   }
 }
 
+// The values now; the password from the settings' old forms only: the
+// desktop's store is asked once the window is on screen.
 void TTavAPIClientMainFm::LoadConnectionSettings() {
   secretStore_ = NewDesktopSecretStore(LoggerPtr());
-  ui_->TavFrame->SetSecretStore(secretStore_, ObfuscatedPasswordAllowed(*settings_));
-  ui_->TavFrame->SetParams(tai::LoadConnectionSettings(Logger(), *settings_, *secretStore_));
+  TMemorySecretStore notYet(false);
+  const TTavAPIConnectionParam params = tai::LoadConnectionSettings(Logger(), *settings_, notYet);
+  ui_->TavFrame->SetParams(params);
+  keptPassword_ = {StoredSecretKey(*settings_), params.Password, params.SavePassword};
   // Connected after loading, so that loading does not save.
   ui_->TavFrame->OnChanged = [this](TOptionsBaseFrm*) { SaveConnectionSettings(); };
+  ui_->TavFrame->OnPasswordDone = [this] { KeepPassword(); };
+}
+
+void TTavAPIClientMainFm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (passwordRead_) return;
+  passwordRead_ = true;
+  QTimer::singleShot(0, this, [this] { ReadSavedPassword(); });
+}
+
+void TTavAPIClientMainFm::ReadSavedPassword() {
+  LogBlock block(Logger(), "Reading the saved password");
+  try {
+    // The store is asked only where it may hold the password.
+    const TTavAPIConnectionParam stored = tai::LoadConnectionSettings(Logger(), *settings_, *secretStore_);
+    if (!stored.Password.empty() && ui_->TavFrame->PasswordEmpty() && stored.Password != keptPassword_.Password) {
+      ui_->TavFrame->ShowStoredPassword(stored.Password);
+      keptPassword_.Password = stored.Password;
+    }
+    ui_->TavFrame->SetSecretStore(secretStore_, ObfuscatedPasswordAllowed(*settings_));
+  } catch (...) {
+    Logger().StopException();
+  }
+  SavedPasswordRead();
+}
+
+bool TTavAPIClientMainFm::PasswordMayBeStored() const {
+  return !passwordRead_ && keptPassword_.Saved && !keptPassword_.Entry.empty() && keptPassword_.Password.empty();
+}
+
+void TTavAPIClientMainFm::KeepPassword() {
+  if (WaitingForServer()) {
+    // Not while the window waits for the server: once it is done.
+    QTimer::singleShot(200, this, [this] { KeepPassword(); });
+    return;
+  }
+  LogBlock block(Logger(), "Keeping the saved password");
+  try {
+    const TTavAPIConnectionParam params = ui_->TavFrame->GetParams();
+    const TKeptPassword now{ConnectionSecretKey(params.APIServerAddress, params.APIServerPort, params.Username),
+                            params.Password, params.SavePassword};
+    if (now == keptPassword_) return;
+    SaveConnectionPassword(params, *settings_, *secretStore_, keptPassword_.Entry);
+    keptPassword_ = now;
+    ui_->TavFrame->SetSecretStore(secretStore_, ObfuscatedPasswordAllowed(*settings_));
+  } catch (...) {
+    Logger().StopException();
+  }
 }
 
 bool TTavAPIClientMainFm::WaitingForServer() const { return transferRunner_ && transferRunner_->Running(); }
@@ -110,6 +181,7 @@ void TTavAPIClientMainFm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  KeepPassword();
   SavePlacement();
   QMainWindow::closeEvent(event);
 }
@@ -142,7 +214,7 @@ void TTavAPIClientMainFm::SavePlacement() {
 void TTavAPIClientMainFm::SaveConnectionSettings() {
   LogBlock block(Logger(), "Saving connection settings");
   try {
-    tai::SaveConnectionSettings(ui_->TavFrame->GetParams(), *settings_, *secretStore_);
+    tai::SaveConnectionValues(ui_->TavFrame->GetParams(), *settings_);
   } catch (...) {
     Logger().StopException();
   }

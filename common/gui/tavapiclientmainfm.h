@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QMainWindow>
 
@@ -17,6 +18,7 @@
 #include "common/tavapi/tavapiconnection.h"
 
 class QCloseEvent;
+class QShowEvent;
 class QTabWidget;
 class QStatusBar;
 
@@ -68,14 +70,30 @@ class TTavAPIClientMainFm : public QMainWindow {
   // (timers still fire then; what they do must wait too).
   bool WaitingForServer() const;
 
+  // Keeps the connection page's password as "Save password" says (in the
+  // desktop's secret store), when it is not kept so already: called when the
+  // operator is done with the field, when a connection with it succeeded and
+  // when the window closes; never for each letter typed. Waits for the end
+  // of a wait for the payroll server.
+  void KeepPassword();
+  // "Save password" is set for a server and user and the password is not
+  // read yet: the desktop's store may hold it.
+  bool PasswordMayBeStored() const;
+
  protected:
   // Closing keeps the window's size, place and maximized state for the next
   // start. While the window waits for the payroll server it does not close.
   void closeEvent(QCloseEvent* event) override;
+  // The first time the window is on screen, the saved password is read from
+  // the desktop's secret store, under the wait window.
+  void showEvent(QShowEvent* event) override;
+  // The saved password has been read (or there was none to read).
+  virtual void SavedPasswordRead() {}
 
  private:
   void StartUserLogFile();
   void LoadConnectionSettings();
+  void ReadSavedPassword();
   void SaveConnectionSettings();
   void RestorePlacement();
   void SavePlacement();
@@ -87,6 +105,14 @@ class TTavAPIClientMainFm : public QMainWindow {
   std::shared_ptr<TWindowTransferRunner> transferRunner_;
   IkwSettingsPtr settings_;
   ISecretStorePtr secretStore_;  // where a saved password is kept
+  bool passwordRead_ = false;    // the store was asked for it once the window showed
+  // The password as last kept (or read): its entry, text and "Save password".
+  struct TKeptPassword {
+    std::string Entry, Password;
+    bool Saved = false;
+    bool operator==(const TKeptPassword&) const = default;
+  };
+  TKeptPassword keptPassword_;
   TStatusPanel* statusPanel_ = nullptr;
   std::shared_ptr<IProgressIndicator> progress_;
 };

@@ -1,6 +1,7 @@
 #include "common/gui/tavapiconnectionparamfrm.h"
 
 #include <QPalette>
+#include <QSignalBlocker>
 #include <QStyle>
 
 #include "common/base/dialogs.h"
@@ -19,8 +20,25 @@ TTavAPIConnectionParamFrm::TTavAPIConnectionParamFrm(QWidget* parent)
   addressToolTip_ = ui_->APIServerEdit->toolTip();
   FollowControlChanges();
   // After the change report, so that the note tells what the save found.
-  connect(ui_->cbSavePassword, &QCheckBox::toggled, this, [this] { RunGuarded([this] { ShowSecretStoreNote(); }); });
+  connect(ui_->cbSavePassword, &QCheckBox::toggled, this, [this] {
+    RunGuarded([this] {
+      ShowSecretStoreNote();
+      if (OnPasswordDone) OnPasswordDone();
+    });
+  });
+  connect(ui_->PasswordEdit, &QLineEdit::editingFinished, this, [this] {
+    RunGuarded([this] {
+      if (OnPasswordDone) OnPasswordDone();
+    });
+  });
 }
+
+void TTavAPIConnectionParamFrm::ShowStoredPassword(const std::string& password) {
+  const QSignalBlocker blocker(ui_->PasswordEdit);
+  ui_->PasswordEdit->SetPassword(QString::fromStdString(password));
+}
+
+bool TTavAPIConnectionParamFrm::PasswordEmpty() const { return ui_->PasswordEdit->Password().isEmpty(); }
 
 TTavAPIConnectionParamFrm::~TTavAPIConnectionParamFrm() = default;
 
@@ -56,8 +74,9 @@ void TTavAPIConnectionParamFrm::SetSecretStore(ISecretStorePtr store, bool obfus
 }
 
 void TTavAPIConnectionParamFrm::ShowSecretStoreNote() {
-  const bool sessionOnly = ui_->cbSavePassword->isChecked() && !obfuscatedPasswordAllowed_ &&
-                           !(secretStore_ && secretStore_->Available());
+  // Until the store is set (once the window is on screen) nothing is known.
+  const bool sessionOnly = ui_->cbSavePassword->isChecked() && !obfuscatedPasswordAllowed_ && secretStore_ &&
+                           !secretStore_->Available();
   ui_->lblNoSecretStore->setVisible(sessionOnly);
   ui_->cbSavePassword->setAccessibleDescription(sessionOnly ? ui_->lblNoSecretStore->text() : QString());
 }

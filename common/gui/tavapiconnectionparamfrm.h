@@ -10,8 +10,12 @@
 //
 // "Save password" keeps the password in the desktop's secret store; where
 // there is none, a note beside the box says so while the box is checked.
+// Every change is reported (OnChanged); the password is also reported when
+// the operator is done with it (OnPasswordDone: the field is left, or "Save
+// password" changes), so that it is kept whole, not letter by letter.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "common/gui/optionsbasefrm.h"
@@ -43,6 +47,13 @@ class TTavAPIConnectionParamFrm : public TOptionsBaseFrm {
   // obfuscated form is allowed) the frame shows the note whenever "Save
   // password" is checked.
   void SetSecretStore(ISecretStorePtr store, bool obfuscatedPasswordAllowed = false);
+
+  // The password field was left, or "Save password" changed.
+  std::function<void()> OnPasswordDone;
+  // The password as the page shows it; the others stay as they are (a
+  // stored password read once the window is on screen). Reports no change.
+  void ShowStoredPassword(const std::string& password);
+  bool PasswordEmpty() const;
 
  protected:
   void ControlChanged() override;

@@ -11,8 +11,16 @@
 // report (within a second) as ECancelledByOperator, a silent abort. An
 // import can be cancelled only until its request has gone out: from then on
 // the wait window says that the server is taking the import, and Cancel is
-// gone.
+// gone. While an exchange is out the window takes no input but the wait
+// window's (inputgate.h), and a second exchange is never started inline. When
+// the application quits meanwhile, what may be cancelled is cancelled and
+// the exchange is waited for to its end.
 #pragma once
+
+#include <functional>
+#include <string>
+
+#include <QEventLoop>
 
 #include "common/gui/largewaitindicator.h"
 #include "xmlrpc/transfer.h"
@@ -25,7 +33,18 @@ class TWindowTransferRunner : public ITransferRunner {
   // main window.
   explicit TWindowTransferRunner(TLargeWaitIndicator& wait) : wait_(wait) {}
 
+  // Runs the exchange on a worker while the window waits; raises an
+  // assertion failure, running nothing, when called while one is out.
+  // Exchanges of other threads run where they are.
   std::string Run(TTransferControl& control, const TTransfer& transfer) override;
+
+  // Waits in the same way for work that runs on the window's thread itself
+  // and quits `loop` when it ends (a job of the desktop's secret store):
+  // until done() holds, with `waitText` in the wait window and Cancel calling
+  // `cancel` (which must end the work soon). Returns false when the
+  // application quits meanwhile (then `cancel` has been called).
+  bool WaitInLoop(QEventLoop& loop, const std::function<bool()>& done, const std::string& waitText,
+                  const std::function<void()>& cancel);
 
   // Whether the window's thread is waiting for an exchange now.
   bool Running() const { return running_; }
@@ -41,6 +60,12 @@ class TWindowTransferRunner : public ITransferRunner {
   static constexpr const char* kCancellingNote = "Cancelling...";
 
  private:
+  // Runs the loop until done(): a moment without input, then with the wait
+  // window, Cancel and (for an import) the note once it has gone out. False
+  // when the application is quitting.
+  bool WaitUntil(QEventLoop& loop, const std::function<bool()>& done, const std::string& waitText,
+                 const std::function<void()>& cancel, const TTransferControl* import);
+
   TLargeWaitIndicator& wait_;
   bool running_ = false;
 };

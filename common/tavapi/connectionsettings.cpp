@@ -152,9 +152,7 @@ TTavAPIConnectionParam LoadConnectionSettings(ICommonLogger& logger, IkwSettings
   std::string key = ConnectionKey(baseKey);
   TTavAPIConnectionParam params;
   try {
-    logger.LogDebug("XXX: key=" + key + "APIServerAddress");
     params.APIServerAddress = settings.GetAsString(key + "APIServerAddress");
-    logger.LogDebug("XXX: val=" + params.APIServerAddress);
   } catch (...) {
     logger.StopException();
   }
@@ -177,26 +175,32 @@ TTavAPIConnectionParam LoadConnectionSettings(ICommonLogger& logger, IkwSettings
   return params;
 }
 
-void SaveConnectionSettings(const TTavAPIConnectionParam& params, IkwSettings& settings, ISecretStore& store,
-                            const std::string& baseKey) {
-  std::string key = ConnectionKey(baseKey);
-  // The entry of the server and user saved before, deleted below when they
-  // change, so that no password stays behind under a name no longer used.
-  std::string previousSecretKey;
+std::string StoredSecretKey(IkwSettings& settings, const std::string& baseKey) {
+  const std::string key = ConnectionKey(baseKey);
   try {
     const std::string host = settings.GetAsString(key + "APIServerAddress");
     const std::string user = settings.GetAsString(key + "Username");
     const auto port = static_cast<int32_t>(settings.GetValue(key + "APIServerPort", kDefaultAPIServerPort).AsInt());
-    if (!host.empty() && !user.empty()) previousSecretKey = ConnectionSecretKey(host, port, user);
+    if (!host.empty() && !user.empty()) return ConnectionSecretKey(host, port, user);
   } catch (...) {
     // nothing readable was saved before
   }
+  return {};
+}
 
+void SaveConnectionValues(const TTavAPIConnectionParam& params, IkwSettings& settings, const std::string& baseKey) {
+  const std::string key = ConnectionKey(baseKey);
   settings.SetAsString(key + "APIServerAddress", params.APIServerAddress);
   settings.SetAsInteger(key + "APIServerPort", params.APIServerPort);
   settings.SetAsString(key + "Username", params.Username);
   settings.DeleteValue(key + "Password");
+  if (!params.SavePassword) settings.DeleteValue(key + "PasswordHex");
+  settings.SetAsBoolean(key + "SavePassword", params.SavePassword);
+}
 
+void SaveConnectionPassword(const TTavAPIConnectionParam& params, IkwSettings& settings, ISecretStore& store,
+                            const std::string& previousSecretKey, const std::string& baseKey) {
+  const std::string key = ConnectionKey(baseKey);
   const std::string secretKey = ConnectionSecretKey(params.APIServerAddress, params.APIServerPort, params.Username);
   if (params.SavePassword) {
     bool kept = false;
@@ -215,7 +219,15 @@ void SaveConnectionSettings(const TTavAPIConnectionParam& params, IkwSettings& s
   }
   if (!previousSecretKey.empty() && previousSecretKey != secretKey && store.Available())
     store.Delete(previousSecretKey);
-  settings.SetAsBoolean(key + "SavePassword", params.SavePassword);
+}
+
+void SaveConnectionSettings(const TTavAPIConnectionParam& params, IkwSettings& settings, ISecretStore& store,
+                            const std::string& baseKey) {
+  // The entry of the server and user saved before, deleted when they
+  // change, so that no password stays behind under a name no longer used.
+  const std::string previousSecretKey = StoredSecretKey(settings, baseKey);
+  SaveConnectionValues(params, settings, baseKey);
+  SaveConnectionPassword(params, settings, store, previousSecretKey, baseKey);
 }
 
 TAPIServerAddress ParseAPIServerAddress(const std::string& addressText) {

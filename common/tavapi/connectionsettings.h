@@ -67,6 +67,21 @@ TTavAPIConnectionParam LoadConnectionSettings(ICommonLogger& logger, IkwSettings
 // deleted when they change. Errors of the settings propagate.
 void SaveConnectionSettings(const TTavAPIConnectionParam& params, IkwSettings& settings, ISecretStore& store,
                             const std::string& baseKey = {});
+
+// The two halves of that save, for a window that stores every change of the
+// page at once but the password only when the operator is done with it (a
+// write to the secret store for every letter typed would be slow, and a
+// store that answered late could keep the first letters): the values
+// without the password (and without the store), ...
+void SaveConnectionValues(const TTavAPIConnectionParam& params, IkwSettings& settings, const std::string& baseKey = {});
+// ... and the password, in the store (or PasswordHex, as above), deleting the
+// entry `previousSecretKey` (the one the password was kept under before)
+// when it is another.
+void SaveConnectionPassword(const TTavAPIConnectionParam& params, IkwSettings& settings, ISecretStore& store,
+                            const std::string& previousSecretKey, const std::string& baseKey = {});
+// The store's entry of the server and user the settings hold; empty when
+// they hold none.
+std::string StoredSecretKey(IkwSettings& settings, const std::string& baseKey = {});
 // Whether AllowObfuscatedPassword is "1".
 bool ObfuscatedPasswordAllowed(IkwSettings& settings, const std::string& baseKey = {});
 

@@ -1,7 +1,7 @@
 // The import journal on real files: entries begun and completed, what reads
 // as "may have been received", damaged lines, a journal that cannot be read
 // or written, the lookup before an import and the operator's question.
-#include "app/importjournal.h"
+#include "app/journal/importjournal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -202,20 +202,40 @@ TEST_F(ImportJournalTest, EarlierImportsAreThoseOfTheFilesContentIntoThisBatchTh
     std::string server;
     TTavPayrollBatchDef batch;
     std::vector<TJournalFile> files;
-    size_t found;
+    size_t sameBatch, otherBatch;  // found in the batch, in another batch of its payroll
   };
-  for (const Case& c : std::vector<Case>{{server, Batch(2), {renamed}, 1},
-                                         {"127.0.0.1:9943", Batch(2), {week, other}, 2},
-                                         {server, Batch(4), {week}, 1},
-                                         {server, Batch(5), {week}, 1},
-                                         {server, Batch(6), {week}, 0},            // surely not received
-                                         {server, Batch(7), {week}, 0},            // another batch
-                                         {server, Batch(2, 8), {week}, 0},         // another client
-                                         {"payroll.example:9943", Batch(2), {week}, 0},  // another server
-                                         {server, Batch(2), {File("new", "new records")}, 0}}) {
-    EXPECT_EQ(journal.EarlierImports(c.server, c.batch, c.files).size(), c.found)
+  TTavPayrollBatchDef otherPayroll = Batch(7);
+  otherPayroll.PrNbr = 13;
+  for (const Case& c : std::vector<Case>{{server, Batch(2), {renamed}, 1, 2},
+                                         {"127.0.0.1:9943", Batch(2), {week, other}, 2, 2},
+                                         {server, Batch(4), {week}, 1, 2},
+                                         {server, Batch(5), {week}, 1, 2},
+                                         {server, Batch(6), {week}, 0, 3},         // surely not received there
+                                         {server, Batch(7), {week}, 0, 3},         // another batch of the payroll
+                                         {server, otherPayroll, {week}, 0, 0},     // another payroll
+                                         {server, Batch(2, 8), {week}, 0, 0},      // another client
+                                         {"payroll.example:9943", Batch(2), {week}, 0, 0},  // another server
+                                         {server, Batch(2), {File("new", "new records")}, 0, 0}}) {
+    const TEarlierImports found = journal.EarlierImports(c.server, c.batch, c.files);
+    EXPECT_EQ(found.SameBatch.size(), c.sameBatch)
         << c.server << " batch " << c.batch.PrBatchNbr << " client " << c.batch.ClNbr;
+    EXPECT_EQ(found.OtherBatch.size(), c.otherBatch)
+        << c.server << " batch " << c.batch.PrBatchNbr << " client " << c.batch.ClNbr;
+    for (const TJournalEntry& entry : found.OtherBatch) EXPECT_NE(entry.Batch, c.batch.PrBatchNbr);
   }
+}
+
+// The entry is written only after one more look under the journal's lock:
+// what the look raises refuses the entry, and nothing is written.
+TEST_F(ImportJournalTest, TheLookUnderTheLockSeesTheJournalAsItIsAndCanRefuseTheEntry) {
+  journal.Begin(server, Batch(2), {other}, 8);
+  size_t seen = 0;
+  journal.Begin(server, Batch(2), {week}, 47, [&](const TJournalContents& now) { seen = now.Entries.size(); });
+  EXPECT_EQ(seen, 1u);
+  EXPECT_THROW(journal.Begin(server, Batch(2), {week}, 47,
+                             [](const TJournalContents&) { throw Exception("refused"); }),
+               Exception);
+  EXPECT_EQ(journal.Read().Entries.size(), 2u);
 }
 
 TEST_F(ImportJournalTest, TheQuestionNamesEachFileWithItsDateAndAnswer) {

@@ -310,5 +310,35 @@ TEST_F(RpcCallerPeer, TheClientCertificateIsPresentedWhenConfigured) {
   EXPECT_EQ(without.Execute(call)->AsString(), "");
 }
 
+// A server that fails right after it has read the request (here: resets
+// the connection) may have received it: an import lost that way must be
+// recorded as "may have been received", also when libcurl fails in the very
+// pass that follows the last bytes, before any progress report saw them.
+TEST_F(RpcCallerPeer, ARequestLostAfterItsLastByteWentOutCountsAsSent) {
+  for (const size_t size : {size_t{200}, size_t{300'000}}) {
+    TRpcCaller reset = Caller("/reset");
+    TTransferControl control(TTransferKind::Import);
+    const std::string body(size, 'x');
+    try {
+      reset.Perform(body, control);
+      ADD_FAILURE() << size << ": nothing raised";
+    } catch (const ERpcTransportError& e) {
+      EXPECT_TRUE(e.RequestSent()) << size << ": " << e.Message();
+    }
+    EXPECT_TRUE(control.RequestSent()) << size;
+    EXPECT_FALSE(control.Cancellable()) << size;
+  }
+  // A request refused before it went out was not sent.
+  TRpcCaller refused = Caller();
+  refused.Port = 1;
+  TTransferControl control(TTransferKind::Import);
+  try {
+    refused.Perform("x", control);
+    ADD_FAILURE() << "nothing raised";
+  } catch (const ERpcTransportError& e) {
+    EXPECT_FALSE(e.RequestSent()) << e.Message();
+  }
+}
+
 }  // namespace
 }  // namespace tai

@@ -17,12 +17,16 @@ Canned answers by request path: POST /canned/<name> returns exactly the
 bytes of CANNED[name]; /status500 answers HTTP 500; /stall sends the headers
 and then nothing; /large and /large-unsized send 5000 bytes (with and
 without Content-Length); /whoami returns the common name of the client's
-certificate (empty without one).
+certificate (empty without one); /reset reads the whole request and then
+resets the connection without an answer, as a server that fails right after
+receiving it.
 """
 import os
 import shutil
+import socket
 import socketserver
 import ssl
+import struct
 import sys
 import tempfile
 import threading
@@ -109,6 +113,14 @@ class Handler(SimpleXMLRPCRequestHandler):
             self.read_body()
             self.close_connection = True
             return self.send_bytes(b"x" * 5000, length=(path == "/large"))
+        if path == "/reset":
+            self.read_body()
+            self.close_connection = True
+            raw = self.connection
+            raw.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            raw.close()
+            self.reset = True
+            return
         if path == "/whoami":
             self.read_body()
             cert = self.connection.getpeercert()
@@ -120,6 +132,12 @@ class Handler(SimpleXMLRPCRequestHandler):
                             name = value
             return self.send_bytes(xmlrpc.client.dumps((name,), methodresponse=True).encode())
         return super().do_POST()
+
+    reset = False
+
+    def finish(self):
+        if not self.reset:
+            super().finish()
 
     def read_body(self):
         length = int(self.headers.get("Content-Length", "0"))

@@ -133,7 +133,8 @@ TEST_F(ImportAllCommandTest, ImportsEveryCompanyWithOneLoginAndWritesTheReport) 
   const std::string report = dir + "/report.csv";
   ASSERT_EQ(ImportAll({manifest, "--report", report}), 0) << err.str() << out.str();
 
-  EXPECT_EQ(ReadFile(report),
+  const std::string text = ReadFile(report);
+  EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4),
             "line,client,company,batch,files,records,lines,hours,amounts,result\r\n"
             "2,HERON,101,2,extpay.101,14,47,408.50,19600.45,\"imported: 47 accepted, 0 rejected\"\r\n"
             "3,KOA01,401,1,extpay.401,5,16,178.00,7446.45,\"imported: 16 accepted, 0 rejected\"\r\n");
@@ -193,7 +194,7 @@ TEST_F(ImportAllCommandTest, ALineThatCannotBeImportedIsSkippedAndTheOthersAreIm
   EXPECT_NE(text.find("skipped: Aloha Batch ID '01' is not mapped to an Tavlora D/B/D/T Code"), std::string::npos) << text;
 }
 
-TEST_F(ImportAllCommandTest, TheJournalRefusesASecondRunUnlessAskedToImportAgain) {
+TEST_F(ImportAllCommandTest, TheJournalRefusesASecondRunAndAgainSendsOnlyTheLinesItNames) {
   const std::string manifest = Manifest("HERON,101,2,extpay.101 extpay2.101\nKOA01,401,1,extpay.401\n");
   ASSERT_EQ(ImportAll({manifest}), 0) << err.str();
   server->Reset();
@@ -203,15 +204,61 @@ TEST_F(ImportAllCommandTest, TheJournalRefusesASecondRunUnlessAskedToImportAgain
   EXPECT_EQ(server->Imports()->Count(), 0);
   EXPECT_EQ(CountOf(server->CalledMethods(), "tav.sb.TCImport"), 0);
   EXPECT_NE(out.str().find("skipped: extpay.101 and extpay2.101 were imported into batch 2 on "), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("(--again imports the line again)"), std::string::npos);
+  EXPECT_NE(out.str().find("(--again 2 imports the line again)"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("(--again 3 imports the line again)"), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find("imported:"), std::string::npos) << out.str();
 
-  // --again passes the journal, not the question of a batch with earnings.
-  EXPECT_EQ(ImportAll({manifest, "--again"}), 3) << err.str();
+  // There is no form that sends every line again.
+  server->Reset();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {manifest, "--again"}, {"--again", manifest}, {manifest, "--again", "all"}, {manifest, "--again", "0"}}) {
+    EXPECT_EQ(ImportAll(args), 2) << args.back();
+    EXPECT_NE(err.str().find("--again needs the numbers of the manifest's lines"), std::string::npos) << err.str();
+  }
+  EXPECT_EQ(ImportAll({manifest, "--again", "2,7"}), 2);
+  EXPECT_NE(err.str().find("--again names line 7, which is not an import line of the manifest"), std::string::npos)
+      << err.str();
+  EXPECT_EQ(CountOf(server->CalledMethods(), "tav.sb.connect"), 0);
+
+  // The preview names exactly the line that would be sent again, with the
+  // import it follows.
+  EXPECT_EQ(ImportAll({manifest, "--again", "3", "--preview"}), 4) << err.str();
+  const std::string preview = out.str();
+  EXPECT_NE(preview.find("ready, sent again: extpay.401 was imported into batch 1 on "), std::string::npos) << preview;
+  EXPECT_NE(preview.find("skipped: extpay.101 and extpay2.101 were imported into batch 2 on "), std::string::npos)
+      << preview;
+  EXPECT_EQ(server->Imports()->Count(), 0);
+
+  // --again passes the journal for its line only, not the question of a
+  // batch with earnings.
+  EXPECT_EQ(ImportAll({manifest, "--again", "3"}), 3) << err.str();
   EXPECT_EQ(server->Imports()->Count(), 0);
   EXPECT_NE(out.str().find("skipped: not confirmed (--yes answers Yes): "), std::string::npos) << out.str();
-  EXPECT_EQ(ImportAll({manifest, "--again", "--yes"}), 0) << err.str() << out.str();
-  EXPECT_EQ(server->Imports()->Count(), 2);
+  EXPECT_EQ(ImportAll({manifest, "--again", "3", "--yes"}), 3) << err.str() << out.str();
+  ASSERT_EQ(server->Imports()->Count(), 1);
+  EXPECT_EQ(server->Imports()->Items(0)->AsStruct()->Keys("ClNbr")->AsInteger(), 201);
+  EXPECT_NE(out.str().find("skipped: extpay.101 and extpay2.101 were imported into batch 2 on "), std::string::npos)
+      << out.str();
+}
+
+// A report is replaced whole or not at all, and says which run and manifest
+// it is of.
+TEST_F(ImportAllCommandTest, TheReportNamesItsRunAndManifestAndAnEarlierOneStaysUntilReplaced) {
+  const std::string manifest = Manifest("HERON,101,2,extpay.101\n");
+  const std::string report = dir + "/report.csv";
+  WriteFile(report, "an earlier report\r\n");
+  // A manifest that stops the run before the end leaves it as it was.
+  const std::string broken = dir + "/week/broken.csv";
+  WriteFile(broken, "client,company,batch,files\nHERON,101,two,extpay.101\n");
+  EXPECT_EQ(ImportAll({broken, "--report", report}), 2);
+  EXPECT_EQ(ReadFile(report), "an earlier report\r\n");
+
+  ASSERT_EQ(ImportAll({manifest, "--report", report}), 0) << err.str();
+  const std::string text = ReadFile(report);
+  EXPECT_EQ(text.rfind("run,20", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\nmanifest," + manifest + "\r\n\r\nline,client,company,batch,files,"), std::string::npos)
+      << text;
+  EXPECT_FALSE(std::filesystem::exists(report + ".new"));
 }
 
 TEST_F(ImportAllCommandTest, AMalformedManifestIsReportedLineByLineAndNothingIsSent) {

@@ -13,7 +13,7 @@
 #include "app/commands/commandsupport.h"
 #include "app/commands/demosetupcommand.h"
 #include "app/commands/importcommand.h"
-#include "app/importjournal.h"
+#include "app/journal/importjournal.h"
 #include "common/base/childprocess.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/sha256.h"
@@ -242,6 +242,88 @@ TEST_F(ImportCommandJournalTest, AJournalThatCannotBeWrittenOrReadStopsTheImport
   }
   EXPECT_EQ(ImportsReceived(*server), 0);
   for (const std::string& method : server->CalledMethods()) EXPECT_NE(method, "tav.sb.TCImport");
+}
+
+// The same week into another batch of the same payroll is a second pay of
+// it: refused without --again, naming the earlier batch, its date and answer.
+TEST_F(ImportCommandJournalTest, TheSameContentIntoAnotherBatchOfThePayrollIsSentOnlyWithAgain) {
+  ASSERT_EQ(Import({"--yes", Sample("extpay.101")}), 0) << err;  // batch 2 of payroll 1
+  const TJournalEntry first = Journal().Entries.at(0);
+  EXPECT_EQ(Import({"--yes", "--batch", "1", Sample("extpay.101")}), 5);
+  EXPECT_NE(err.find("extpay.101 was imported into batch 2 on " + first.When.substr(0, 10) + " at " +
+                     first.When.substr(11, 5) +
+                     ": 47 check lines accepted. Import it into batch 1 as well? [No: answer with --again to import "
+                     "again]\nStopped: nothing was sent.\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(ImportsReceived(*server), 1);
+  // --again passes the journal (the demo's batch 1 then stops the import
+  // for a reason of its own: it has no checks).
+  EXPECT_EQ(Import({"--yes", "--again", "--batch", "1", Sample("extpay.101")}), 1);
+  EXPECT_NE(err.find("error: This payroll batch doesn't have auto-created checks"), std::string::npos) << err;
+  // Another payroll's batch is no second pay of this one.
+  EXPECT_EQ(Import({"--yes", "--batch", "3", Sample("extpay.101")}), 0) << err;
+  EXPECT_EQ(ImportsReceived(*server), 2);
+}
+
+// A damaged line may be the record that would refuse the import: the import
+// stops unless the damaged journal is allowed.
+TEST_F(ImportCommandJournalTest, AJournalWithADamagedLineStopsTheImportUnlessAllowed) {
+  ASSERT_EQ(Import({"--yes", Sample("extpay2.101")}), 0) << err;
+  const std::string path = TImportJournal::UserJournalPath();
+  std::ofstream(path, std::ios::app) << "TAIJ1 begin id=0123 when=2026-12-16%2010:42:00 server=x sum=00\n";
+  EXPECT_EQ(Import({"--yes", Sample("extpay.101")}), 5);
+  EXPECT_NE(err.find("The import journal \"" + path + "\" has a damaged line (line 3: "), std::string::npos) << err;
+  EXPECT_NE(err.find("which may be the record of an earlier import of these files. Import all the same? [No: answer "
+                     "with --allow-damaged-journal to import all the same]\nStopped: nothing was sent."),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(ImportsReceived(*server), 1);
+  EXPECT_EQ(Import({"--yes", "--allow-damaged-journal", Sample("extpay.101")}), 0) << err;
+  EXPECT_EQ(ImportsReceived(*server), 2);
+}
+
+// Two programs (a scheduled run and the window, say) import the same files
+// into the same batch at the same moment; each looked the files up before
+// the other wrote its entry. The look inside the lock that writes the entry
+// lets one send and makes the other refuse.
+TEST_F(ImportCommandJournalTest, OfTwoProgramsImportingTheSameFilesAtOnceOneSendsAndTheOtherRefuses) {
+  const std::string work = home / "work";
+  std::filesystem::create_directories(work);
+  std::ofstream(work + "/tavlora-aloha-import.red")
+      << "[Directories]\nQueries=" << test::DemoServer::QueriesDir() << "\n[Filenames]\nLog=" << work
+      << "/user.log\nCertificate=\nTrustedRoots=" << server->CaFile << "\n";
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home / "config", "XDG_DATA_HOME=" + home / "data",
+                                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-bus"};
+  auto program = [&](const std::string& script) {
+    std::vector<std::string> args = env;
+    args.insert(args.end(), {"sh", "-c", script, "sh", TAI_PROGRAM, Sample("extpay.101"),
+                             "127.0.0.1:" + std::to_string(server->Port)});
+    return RunProcess("env", args, "", work);
+  };
+  const TProcessResult setup = program(
+      "echo demo | \"$1\" demo-setup --server \"$3\" --user demo --password-stdin --client HERON --company 101 \"$2\"");
+  ASSERT_EQ(setup.ExitCode, 0) << setup.Output;
+
+  // Every query takes a second: both programs have looked the files up long
+  // before either writes its entry.
+  server->SetDelay("tav.runQBQuery", 1);
+  const TProcessResult both = program(
+      "import() { echo demo | \"$1\" import --password-stdin --yes --client HERON --company 101 --batch 2 \"$2\" "
+      ">\"$3.$4.out\" 2>&1; echo \"status $?\" >>\"$3.$4.out\"; }\n"
+      "import \"$1\" \"$2\" out a & import \"$1\" \"$2\" out b & wait\n"
+      "cat out.a.out out.b.out\n");
+  server->SetDelay("tav.runQBQuery", 0);
+  EXPECT_EQ(ImportsReceived(*server), 1) << both.Output;
+  EXPECT_NE(both.Output.find("status 0"), std::string::npos) << both.Output;
+  EXPECT_NE(both.Output.find("status 5"), std::string::npos) << both.Output;
+  EXPECT_NE(both.Output.find("Another import recorded it while this one was being prepared, so nothing was sent."),
+            std::string::npos)
+      << both.Output;
+  const TJournalContents journal = Journal();
+  EXPECT_TRUE(journal.Damaged.empty());
+  ASSERT_EQ(journal.Entries.size(), 1u);
+  EXPECT_EQ(journal.Entries[0].State, TJournalState::Answered);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // payroll server: files already imported into the batch are named before
 // they are sent again, No (and Enter) sends nothing, Yes imports, and the
 // Log page shows the journal's record of each import.
-#include "app/importjournal.h"
+#include "app/journal/importjournal.h"
 #include "common/base/sha256.h"
 #include "common/gui/qtdialogs.h"
 #include "tests/app/gui/mainfmfixture.h"
@@ -129,6 +129,51 @@ TEST_F(MainFmJournalTest, AJournalThatCannotBeWrittenStopsTheImportWithAnErrorAn
                              "\" cannot be written: Not a directory. Nothing was sent.");
   EXPECT_EQ(server.Imports()->Count(), 0);
   for (const std::string& method : server.CalledMethods()) EXPECT_NE(method, "tav.sb.TCImport");
+}
+
+// The same files into another batch of the same payroll would pay the week
+// twice, and a damaged line of the journal may be the record that says so:
+// both are asked first, No by default, and No sends nothing.
+TEST_F(MainFmJournalTest, AnotherBatchOfThePayrollAndADamagedJournalAreAskedFirstNoByDefault) {
+  auto window = ReadyToImport();
+  PressImport(*window);
+  ASSERT_EQ(server.Imports()->Count(), 1);
+  const TJournalEntry first = Entries().at(0);
+
+  ChooseBatch(*window, 1, 1);
+  dialogs->shown.clear();
+  dialogs->answers = {false};
+  PressImport(*window);
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs->shown[0].text, "extpay.101 and extpay2.101 were imported into batch 2 on " +
+                                        first.When.substr(0, 10) + " at " + first.When.substr(11, 5) + ": " +
+                                        std::to_string(first.Accepted) +
+                                        " check lines accepted. Import them into batch 1 as well?");
+  EXPECT_EQ(dialogs->shown[0].defaultAnswer, TDefaultAnswer::No);
+  EXPECT_EQ(server.Imports()->Count(), 1);
+
+  const std::string path = TImportJournal::UserJournalPath();
+  std::ofstream(path, std::ios::app) << "TAIJ1 begin id=0123 when=2026-12-16%2010:42:00 sum=00\n";
+  dialogs->shown.clear();
+  dialogs->answers = {false};
+  PressImport(*window);
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs->shown[0].text.rfind("The import journal \"" + path + "\" has a damaged line (line 3: ", 0), 0u)
+      << dialogs->shown[0].text;
+  EXPECT_NE(dialogs->shown[0].text.find("Import all the same?"), std::string::npos);
+  EXPECT_EQ(dialogs->shown[0].defaultAnswer, TDefaultAnswer::No);
+  EXPECT_EQ(server.Imports()->Count(), 1);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+
+  // Yes to both passes the journal (the demo's batch 1 then refuses the
+  // import for a reason of its own: it has no checks).
+  dialogs->shown.clear();
+  dialogs->answers = {true, true};
+  PressImport(*window);
+  ASSERT_GE(dialogs->shown.size(), 2u);
+  EXPECT_NE(dialogs->shown[1].text.find("Import them into batch 1 as well?"), std::string::npos);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "This payroll batch doesn't have auto-created checks");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "common/gui/largewaitindicator.h"
 #include "common/gui/windowtransferrunner.h"
-#include "app/importjournal.h"
+#include "app/journal/importjournal.h"
 #include "tests/app/gui/mainfmfixture.h"
 
 namespace tai {
@@ -181,6 +181,49 @@ TEST_F(MainFmWaitTest, AnImportCancelledBeforeItsRequestWentOutSendsNothing) {
   // nothing against importing the files again.
   for (const TJournalEntry& entry : TImportJournal(TImportJournal::UserJournalPath()).Read().Entries)
     EXPECT_FALSE(entry.MayHaveBeenReceived());
+}
+
+// The operator closes the wait window as a window manager lets them (its
+// close button, Alt+F4) while an import the server holds back is out, and
+// presses "Refresh Tavlora data" and picks another client: nothing of it
+// reaches the server, and the import's answer comes, once.
+TEST_F(MainFmWaitTest, ClosingTheWaitWindowAndPressingRefreshDuringAnImportStartsNothing) {
+  auto window = ReadyToImport();
+  const TTavCompanyDef company = window->Cache().GetCompany();
+
+  server.SetDelay("tav.sb.TCImport", 3);
+  bool stillShown = false;
+  WhileWaiting([&] { PressImport(*window); }, kCancelAfterMs, [&] {
+    TWaitIndicatorForm* wait = WaitWindow(*window);
+    ASSERT_NE(wait, nullptr);
+    ASSERT_NE(wait->windowHandle(), nullptr);
+    wait->windowHandle()->close();  // as the platform delivers the window manager's close
+    Settle();
+    stillShown = wait->isVisible() && WaitWindow(*window) == wait;
+    QTest::mouseClick(Find<QToolButton>(window.get(), "BitBtn4"), Qt::LeftButton);
+    QTest::keyClick(window->CompanyFrame()->ClientBox(), Qt::Key_Down);
+    QTest::keyClick(window->CompanyFrame()->ClientBox(), Qt::Key_Return);
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);  // "Import timeclock data" once more
+    Settle();
+  });
+  server.SetDelay("tav.sb.TCImport", 0);
+
+  EXPECT_TRUE(stillShown);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+  ASSERT_FALSE(dialogs->shown.empty());
+  EXPECT_EQ(dialogs->shown.back().text.rfind("Timeclock import completed", 0), 0u) << dialogs->shown.back().text;
+  EXPECT_EQ(server.Imports()->Count(), 1);
+  const std::vector<std::string> methods = server.CalledMethods();
+  const auto import = std::find(methods.begin(), methods.end(), "tav.sb.TCImport");
+  ASSERT_NE(import, methods.end());
+  for (auto method = import + 1; method != methods.end(); ++method)
+    EXPECT_TRUE(*method != "tav.sb.connect" && *method != "tav.runQBQuery" && *method != "tav.sb.openClient" &&
+                *method != "tav.sb.TCImport")
+        << *method << " reached the server after the import";
+  ASSERT_TRUE(window->Cache().HasCompany());
+  EXPECT_EQ(window->Cache().GetCompany().CoNbr, company.CoNbr);
+  EXPECT_EQ(window->Cache().GetCompany().ClNbr, company.ClNbr);
 }
 
 }  // namespace

@@ -14,10 +14,17 @@
 #include <QTimer>
 #include <memory>
 
+#include <QLabel>
+#include <QPushButton>
+
+#include "common/base/kwsettingsqt.h"
+#include "common/gui/largewaitindicator.h"
+#include "common/gui/tavapiclientmainfm.h"
 #include "common/logging/commonloggerkeeper.h"
 #include "common/logging/logwriters.h"
 #include "common/tavapi/keychainsecretstore.h"
 #include "tests/app/keychain/keychainmode.h"
+#include "tests/common/gui/guifixture.h"
 
 namespace tai {
 namespace {
@@ -105,6 +112,53 @@ TEST_F(HangingSecretStoreTest, AStoreThatDoesNotAnswerIsNoStoreAfterTheTimeoutAn
   // then ends and deletes itself.
   hanging.reset();
   QTest::qWait(1000);
+}
+
+// The window comes up before the store is asked; the saved password is read
+// under the wait window, whose Cancel ends the wait (the store then counts
+// as missing, and the page says so).
+class HangingStoreWindowTest : public test::GuiFixture {
+ protected:
+  void SetUp() override { TAI_NEED_KEYCHAIN_MODE(false); }
+};
+
+TEST_F(HangingStoreWindowTest, TheWindowShowsFirstAndTheWaitForTheStoreOffersCancel) {
+  auto hanging = std::make_unique<HangingSecretService>();
+  ASSERT_TRUE(hanging->Registered);
+  {
+    IkwSettingsPtr settings = NewApplicationSettings();
+    settings->SetAsString("TavloraConnection\\APIServerAddress", "payroll.example.com");
+    settings->SetAsString("TavloraConnection\\Username", "clerk");
+    settings->SetAsBoolean("TavloraConnection\\SavePassword", true);
+  }
+  QElapsedTimer took;
+  took.start();
+  bool offered = false;
+  QString waitText;
+  qint64 shownAt = -1;
+  auto frame = std::make_unique<TTavAPIClientMainFm>(TTavAPIClientMainFm::TLogViewClass{}, Redirection());
+  QTimer::singleShot(1500, [&] {
+    TWaitIndicatorForm* wait = frame->LargeWaitIndicator().Form();
+    if (!wait) return;
+    offered = frame->LargeWaitIndicator().CancelOffered();
+    waitText = wait->Message()->text();
+    QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
+  });
+  frame->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  shownAt = took.elapsed();
+  QTest::qWait(100);
+  EXPECT_LT(shownAt, 1000);  // the store was not asked before the window came
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(waitText.toStdString(), "Waiting for the desktop's secret store");
+  EXPECT_LT(took.elapsed(), 10'000);  // the Cancel, not the time-out, ended the wait
+  EXPECT_EQ(frame->LargeWaitIndicator().Form(), nullptr);
+  frame->PageControl()->setCurrentWidget(frame->ConnectionPage());
+  test::Settle();
+  EXPECT_TRUE(Find<QLabel>(frame.get(), "lblNoSecretStore")->isVisible());
+  frame.reset();
+  hanging.reset();
+  QTest::qWait(500);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ class KeychainWindowTest : public test::GuiFixture {
     auto frame = std::make_unique<TTavAPIClientMainFm>(TTavAPIClientMainFm::TLogViewClass{}, Redirection());
     frame->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    QTest::qWait(50);  // the saved password is read once the window is on screen
     frame->PageControl()->setCurrentWidget(frame->ConnectionPage());
     return frame;
   }
@@ -86,6 +87,28 @@ TEST_F(KeyringWindowTest, ThePageKeepsThePasswordInTheStoreAndUncheckingRemovesT
   EXPECT_EQ(NewApplicationSettings()->GetAsString("TavloraConnection\\SavePassword"), "0");
   EXPECT_EQ(password->Password(), "s3cret!");  // still there for this session
   EXPECT_EQ(FileText().find("s3cret"), std::string::npos);
+}
+
+// A write to the store for every letter typed would be slow, and a store
+// that answered late could keep the first letters: the password is kept
+// whole once the operator leaves the field.
+TEST_F(KeyringWindowTest, ThePasswordIsKeptWholeWhenTheFieldIsLeftNeverLetterByLetter) {
+  const std::string key = "clerk@payroll.example.com:9944";
+  auto frame = Open();
+  Type(Find<QLineEdit>(frame.get(), "APIServerEdit"), "payroll.example.com:9944");
+  Type(Find<QLineEdit>(frame.get(), "UserNameEdit"), "clerk");
+  QTest::mouseClick(Find<QCheckBox>(frame.get(), "cbSavePassword"), Qt::LeftButton);
+  auto password = Find<QLineEdit>(frame.get(), "PasswordEdit");
+  Type(password, "s3cret!");
+  EXPECT_EQ(PrivateSecretService::Lookup(key), "");  // nothing while typing
+  QTest::keyClick(password, Qt::Key_Tab);
+  EXPECT_FALSE(password->hasFocus());
+  EXPECT_EQ(PrivateSecretService::Lookup(key), "s3cret!");
+  // A new password replaces it when the field is left again.
+  Type(password, "n3w!");
+  EXPECT_EQ(PrivateSecretService::Lookup(key), "s3cret!");
+  QTest::keyClick(password, Qt::Key_Return);
+  EXPECT_EQ(PrivateSecretService::Lookup(key), "n3w!");
 }
 
 class NoStoreWindowTest : public KeychainWindowTest {

@@ -3,11 +3,15 @@
 // again, the store's limits, and a bureau's own words.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "common/base/childprocess.h"
 #include "common/binder/automap.h"
 #include "common/binder/bindings.h"
 #include "common/binder/matchdictionary.h"
@@ -181,6 +185,118 @@ TEST(LearnedMatches, TheStoreIsCappedOldestFirstOutReadsPastBadLinesAndForgetsOn
   EXPECT_EQ(reread.ForgetAll(), static_cast<int>(kMaxLearnedPairs) + 1);
   EXPECT_TRUE(settings.GetAsString("LearnedMatches\\Pairs").empty());
   EXPECT_TRUE(TMatchMemory(settings).Pairs("Job").empty());
+}
+
+// A job number means something only within one restaurant's point of sale:
+// "10" is Server at one client and Line Cook at another, which has a Server
+// row too. Words mean the same everywhere.
+TEST(LearnedMatches, NumbersAreLearnedPerClientAndWordsAcrossClients) {
+  MemorySettings settings;
+  auto first = std::make_shared<TMatchMemory>(settings, "payroll:9943/1");
+  first->Remember("Job", {{"10", {"SERVER", "Server"}}, {"Srvr", {"SERVER", "Server"}}});
+  JobPage page({"10", "Srvr"}, {{"SERVER", "Server"}, {"LCOOK", "Line Cook"}});
+
+  auto second = std::make_shared<TMatchMemory>(settings, "payroll:9943/2");
+  EXPECT_TRUE(second->Kept("Job", "10").empty());
+  ASSERT_EQ(second->Kept("Job", "srvr").size(), 1u);
+  EXPECT_TRUE(second->Kept("Job", "srvr").front().OtherClient);
+  TTextAutoMapper atSecond(second, "Job");
+  std::map<std::string, std::string> suggested = page.Suggestions(atSecond);
+  EXPECT_EQ(suggested.count("10"), 0u) << suggested["10"];
+  EXPECT_EQ(suggested["Srvr"], "SERVER (learned)");
+  for (const TSuggestedMatch& m : atSecond.SuggestMatches(page.left, JobsBinding, page.right))
+    if (m.LeftKey.AsString() == "Srvr") EXPECT_EQ(m.Reason, "learned from an earlier match at another client");
+  // The second client maps its own "10" to Line Cook; the first keeps Server.
+  second->Remember("Job", {{"10", {"LCOOK", "Line Cook"}}});
+  EXPECT_EQ(page.Suggestions(atSecond)["10"], "LCOOK (learned)");
+  TTextAutoMapper atFirst(std::make_shared<TMatchMemory>(settings, "payroll:9943/1"), "Job");
+  EXPECT_EQ(page.Suggestions(atFirst)["10"], "SERVER (learned)");
+  EXPECT_FALSE(TMatchMemory(settings, "payroll:9943/1").Kept("Job", "srvr").front().OtherClient);
+
+  // Pairs without letters stored by an earlier version belong to no client.
+  settings.values["LearnedMatches\\Pairs"] = "Job\t5\t1\tK\t30\tLCOOK\tLine Cook\n";
+  EXPECT_TRUE(TMatchMemory(settings, "payroll:9943/1").Kept("Job", "30").empty());
+}
+
+// Refusals have a cap of their own: however many matches are kept, a
+// refusal stays until as many newer refusals push it out.
+TEST(LearnedMatches, KeptPairsNeverPushOutARefusal) {
+  MemorySettings settings;
+  TMatchMemory memory(settings, "c/1");
+  memory.Refuse("Job", "Host", {"HOSTESS", "Hostess"});
+  TKeptMatches kept;
+  for (int i = 0; i < 2500; ++i) kept.push_back({"code " + std::to_string(i), {"J", "Job"}});
+  memory.Remember("Job", kept);
+  TMatchMemory reread(settings, "c/1");
+  EXPECT_TRUE(reread.IsRefused("Job", "Host", {"HOSTESS", "Hostess"}));
+  EXPECT_EQ(reread.Pairs("Job").size(), kMaxLearnedPairs + 1);
+  // Only a full cap of newer refusals pushes it out.
+  std::string refusals = settings.GetAsString("LearnedMatches\\Pairs");
+  for (size_t i = 0; i + 1 < kMaxRefusedPairs; ++i)
+    refusals += "Job\t1\t" + std::to_string(4'000'000'000'000 + i) + "\tR\tother " + std::to_string(i) + "\tX\tX\tc/1\n";
+  settings.SetAsString("LearnedMatches\\Pairs", refusals);
+  TMatchMemory full(settings, "c/1");
+  full.Refuse("Job", "one more", {"X", "X"});
+  EXPECT_FALSE(TMatchMemory(settings, "c/1").IsRefused("Job", "Host", {"HOSTESS", "Hostess"}));
+  EXPECT_TRUE(TMatchMemory(settings, "c/1").IsRefused("Job", "other 0", {"X", "X"}));
+}
+
+// A settings store in a file, read and written whole at every call, as a
+// second program sees the user's settings.
+class FileSettings : public MemorySettings {
+ public:
+  explicit FileSettings(std::string path) : path_(std::move(path)) {}
+  void SetAsString(const std::string& path, const std::string& value) override {
+    Load();
+    MemorySettings::SetAsString(path, value);
+    std::string text;
+    for (const auto& [key, stored] : values) text += key + "\x1f" + stored + "\x1e";
+    const std::string temporary = path_ + "." + std::to_string(::getpid());
+    std::ofstream(temporary, std::ios::binary) << text;
+    std::filesystem::rename(temporary, path_);
+  }
+  std::string GetAsString(const std::string& path) override {
+    Load();
+    return MemorySettings::GetAsString(path);
+  }
+
+ private:
+  void Load() {
+    std::ifstream in(path_, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    values.clear();
+    for (size_t start = 0, end; (end = text.find('\x1e', start)) != std::string::npos; start = end + 1) {
+      const size_t split = text.find('\x1f', start);
+      values[text.substr(start, split - start)] = text.substr(split + 1, end - split - 1);
+    }
+  }
+  std::string path_;
+};
+
+// One of the two programs below: learns 40 matches, one change at a time.
+TEST(LearnedMatchesLock, Writer) {
+  const char* file = std::getenv("TAI_LEARNED_FILE");
+  const char* name = std::getenv("TAI_LEARNED_WRITER");
+  if (!file || !name) GTEST_SKIP() << "run by LearnedMatchesLock.TwoProgramsLoseNothing";
+  FileSettings settings(file);
+  for (int i = 0; i < 40; ++i) TMatchMemory(settings, "c/1").Remember("Job", {{std::string(name) + " " + std::to_string(i), {"J", "Job"}}});
+}
+
+// Two programs learn at the same moment (the window and a scheduled
+// import-all, say): every change reads, changes and writes the pairs under
+// the lock, so that neither undoes the other's.
+TEST(LearnedMatchesLock, TwoProgramsLoseNothing) {
+  const std::string dir = (std::filesystem::temp_directory_path() / ("tai-learned-" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/settings";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string script = "for w in alpha beta; do TAI_LEARNED_WRITER=$w TAI_LEARNED_FILE=\"$1\" XDG_DATA_HOME=\"$2\" "
+                             "\"$0\" --gtest_filter=LearnedMatchesLock.Writer >/dev/null 2>&1 & done; wait";
+  const TProcessResult run = RunProcess("sh", {"-c", script, self, file, dir + "/data"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  FileSettings settings(file);
+  EXPECT_EQ(TMatchMemory(settings, "c/1").Pairs("Job").size(), 80u);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(MatchWords, ABureausOwnWordsJoinTheProgramsAndBadLinesAreReported) {

@@ -47,6 +47,9 @@ TEST(TextAutoMapper, AbbreviationsGoFromTheWrittenOutWord) {
       {"dlvry", "delivery", true},  {"supvsr", "supervisor", true}, {"brtndr", "bartender", true},
       {"bartnd", "bartender", true}, {"mgr", "manager", true},    {"bus", "busser", true},
       {"bar", "bartnd", false},     // "BARTND" is itself abbreviated: "Bar" is not its abbreviation
+      {"lcook", "linecook", true},  // the second of two words kept whole
+      {"baker", "barkeeper", false},  // keeps its vowels and ending, drops consonants: a word of its own
+      {"server", "servicebartender", false},
       {"sale", "salary", false},    // not a skeleton: its vowels are written
       {"sv", "server", false},      // too short
       {"host", "host", false},      // the same word is no abbreviation
@@ -77,6 +80,12 @@ TEST(TextAutoMapper, SimilarityOfTexts) {
   EXPECT_EQ(TextSimilarity("Pay Rate", "Rate of Pay"), 0.0);           // weak words alone match nothing
   EXPECT_EQ(TextSimilarity("Sales", "Overtime"), 0.0);
   EXPECT_EQ(TextSimilarity("", "Sales"), 0.0);
+  // A word of the dictionary is that word, not the start of a longer one.
+  EXPECT_EQ(TextSimilarity("COOK", "Cookie Baker"), 0.0);
+  EXPECT_EQ(TextSimilarity("Waiter", "Service Bartender"), 0.0);
+  EXPECT_EQ(TextSimilarity("Cash Tips", "Tipped Wages"), 0.0);
+  EXPECT_EQ(TextSimilarity("Credit Card Tips", "Charge Gratuities"), 1.0);  // its plural is
+  EXPECT_EQ(TextSimilarity("LINE CK", "Line Cook"), 1.0);
 }
 
 // The suggestion for the left row showing the text.
@@ -121,6 +130,27 @@ TEST(TextAutoMapper, JobCodesFindJobsByNameAndNumber) {
   EXPECT_EQ(SuggestionFor(codes, "CODE", "Host", JobsBinding, jobs).AsString(), "HOST");
   EXPECT_EQ(SuggestionFor(codes, "CODE", "BARTNDR", JobsBinding, jobs).AsString(), "BARTENDER");
   EXPECT_TRUE(SuggestionFor(codes, "CODE", "10", JobsBinding, jobs).IsNull());  // a number names no job
+}
+
+TEST(TextAutoMapper, ARowWithANumberTheCodeLacksKeepsItFromAWeakerRow) {
+  TDataSet codes, jobs;
+  test::MakeCodes(codes, {"COOK", "HOST", "SERVER", "COOK2"});
+  test::MakeCodeTable(jobs, "DESCRIPTION", "TRUE_DESCRIPTION",
+                      {{"CK1", "Cook Level 1"}, {"CK2", "Cook Level 2"}, {"PCK", "Pantry Cook"}, {"H", "Host"},
+                       {"H3", "Host 3"}, {"S1", "Server 1"}, {"S2", "Server 2"}, {"BS", "Banquet Server"}});
+  const std::map<std::string, std::string> expected = {
+      {"COOK", ""},       // a cook level or the pantry cook
+      {"HOST", "H"},      // the host without a number reads better than "Host 3"
+      {"SERVER", ""},     // a numbered server or the banquet server
+      {"COOK2", "CK2"}};
+  std::map<std::string, std::string> bulk;
+  for (const TSuggestedMatch& match : TTextAutoMapper().SuggestMatches(codes, JobsBinding, jobs))
+    bulk[match.LeftKey.AsString()] = match.RightKey.AsString();
+  for (const auto& [code, job] : expected) {
+    const Variant one = SuggestionFor(codes, "CODE", code, JobsBinding, jobs);
+    EXPECT_EQ(one.IsNull() ? "" : one.AsString(), job) << code;
+    EXPECT_EQ(bulk.count(code) ? bulk[code] : "", job) << code;
+  }
 }
 
 TEST(TextAutoMapper, NumberFieldsAreCodesNotTexts) {

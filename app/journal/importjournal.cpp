@@ -1,18 +1,12 @@
-#include "app/importjournal.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/journal/importjournal.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
 
-#include "app/importjournalrecord.h"
+#include "app/journal/importjournalrecord.h"
+#include "app/journal/journalfile.h"
 #include "common/base/commonfunctions.h"
 #include "common/base/datetime.h"
 #include "common/base/format.h"
@@ -27,30 +21,6 @@ namespace {
 
 constexpr const char* kFolder = "tavlora-aloha-import";
 constexpr const char* kFileName = "imports.journal";
-
-// Closes the descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-[[noreturn]] void CannotRead(const std::string& path, int error) {
-  throw EImportJournalError(
-      Format("The import journal \"%s\" cannot be read: %s", {path, std::string(std::strerror(error))}));
-}
-
-[[noreturn]] void CannotWrite(const std::string& path, const std::string& reason) {
-  throw EImportJournalError(Format("The import journal \"%s\" cannot be written: %s", {path, reason}));
-}
 
 std::string NewId() {
   std::random_device random;
@@ -127,27 +97,12 @@ std::shared_ptr<TImportJournal> TImportJournal::OpenUserJournal() {
 }
 
 TJournalContents TImportJournal::Read() const {
-  TJournalContents contents;
-  Descriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) {
-    // Nothing was ever journaled here.
-    if (errno == ENOENT || errno == ENOTDIR) return contents;
-    CannotRead(path_, errno);
-  }
-  while (::flock(fd.Get(), LOCK_SH) != 0)
-    if (errno != EINTR) CannotRead(path_, errno);
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      CannotRead(path_, errno);
-    }
-    text.append(buffer, static_cast<size_t>(n));
-  }
+  const std::optional<std::string> text = ReadJournalFile(path_);
+  return text ? ParseJournal(*text) : TJournalContents{};
+}
 
+TJournalContents ParseJournal(const std::string& text) {
+  TJournalContents contents;
   std::vector<TJournalEntry>& entries = contents.Entries;
   size_t start = 0;
   for (int lineNumber = 1; start < text.size(); ++lineNumber) {
@@ -202,26 +157,31 @@ TJournalContents TImportJournal::List(const TJournalFilter& filter) const {
   return contents;
 }
 
-std::vector<TJournalEntry> TImportJournal::EarlierImports(const std::string& server, const TTavPayrollBatchDef& batch,
-                                                          const std::vector<TJournalFile>& files,
-                                                          std::vector<TJournalDamage>* damaged) const {
-  std::vector<TJournalEntry> earlier;
-  TJournalContents contents = Read();
-  if (damaged) *damaged = contents.Damaged;
-  for (TJournalEntry& entry : contents.Entries) {
-    if (!entry.MayHaveBeenReceived() || entry.Batch != batch.PrBatchNbr || entry.ClNbr != batch.ClNbr ||
-        !SameText(entry.Server, server))
-      continue;
+TEarlierImports FindEarlierImports(const TJournalContents& contents, const std::string& server,
+                                   const TTavPayrollBatchDef& batch, const std::vector<TJournalFile>& files) {
+  TEarlierImports earlier;
+  earlier.Damaged = contents.Damaged;
+  for (const TJournalEntry& entry : contents.Entries) {
+    if (!entry.MayHaveBeenReceived() || entry.ClNbr != batch.ClNbr || !SameText(entry.Server, server)) continue;
+    const bool sameBatch = entry.Batch == batch.PrBatchNbr;
+    const bool samePayroll = entry.CoNbr == batch.CoNbr && entry.PrNbr == batch.PrNbr;
+    if (!sameBatch && !samePayroll) continue;
     const bool holdsOne = std::any_of(entry.Files.begin(), entry.Files.end(), [&](const TJournalFile& sent) {
       return std::any_of(files.begin(), files.end(), [&](const TJournalFile& f) { return f.SHA256 == sent.SHA256; });
     });
-    if (holdsOne) earlier.push_back(std::move(entry));
+    if (!holdsOne) continue;
+    (sameBatch ? earlier.SameBatch : earlier.OtherBatch).push_back(entry);
   }
   return earlier;
 }
 
+TEarlierImports TImportJournal::EarlierImports(const std::string& server, const TTavPayrollBatchDef& batch,
+                                               const std::vector<TJournalFile>& files) const {
+  return FindEarlierImports(Read(), server, batch, files);
+}
+
 TJournalEntry TImportJournal::Begin(const std::string& server, const TTavPayrollBatchDef& batch,
-                                    const std::vector<TJournalFile>& files, int lines) {
+                                    const std::vector<TJournalFile>& files, int lines, const TRecheck& recheck) {
   TJournalEntry entry;
   entry.Id = NewId();
   entry.When = NowText();
@@ -251,7 +211,9 @@ TJournalEntry TImportJournal::Begin(const std::string& server, const TTavPayroll
   record.Add("payroll", std::to_string(entry.PrNbr));
   record.Add("lines", std::to_string(entry.Lines));
   for (const TJournalFile& file : files) record.Add("file", file.SHA256 + "," + file.Name);
-  Append(EncodeJournalRecord(record));
+  TJournalAppender appender(path_);
+  if (recheck) recheck(ParseJournal(appender.ReadAll()));
+  appender.AppendLine(EncodeJournalRecord(record));
   return entry;
 }
 
@@ -273,47 +235,7 @@ void TImportJournal::Fail(const TJournalEntry& entry, const std::string& error, 
   Append(EncodeJournalRecord(record));
 }
 
-void TImportJournal::Append(const std::string& record) {
-  const fs::path file(path_);
-  const fs::path folder = file.parent_path();
-  std::error_code ec;
-  if (!folder.empty() && !fs::is_directory(folder, ec)) {
-    fs::create_directories(folder, ec);
-    if (ec) CannotWrite(path_, ec.message());
-    fs::permissions(folder, fs::perms::owner_all, ec);
-  }
-  const bool existed = fs::exists(file, ec);
-  Descriptor fd(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  if (fd.Get() < 0) CannotWrite(path_, std::strerror(errno));
-  while (::flock(fd.Get(), LOCK_EX) != 0)
-    if (errno != EINTR) CannotWrite(path_, std::strerror(errno));
-  if (::fchmod(fd.Get(), 0600) != 0) CannotWrite(path_, std::strerror(errno));
-
-  // A line torn by a crash keeps its own line: the record starts on a new one.
-  std::string text = record + "\n";
-  struct stat status {};
-  if (::fstat(fd.Get(), &status) != 0) CannotWrite(path_, std::strerror(errno));
-  char last = '\n';
-  if (status.st_size > 0 && ::pread(fd.Get(), &last, 1, status.st_size - 1) != 1)
-    CannotWrite(path_, std::strerror(errno));
-  if (last != '\n') text.insert(text.begin(), '\n');
-
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd.Get(), text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      CannotWrite(path_, std::strerror(errno));
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::fsync(fd.Get()) != 0) CannotWrite(path_, std::strerror(errno));
-  if (!existed && !folder.empty()) {
-    // The new file's name is on disk too.
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) ::fsync(dir.Get());
-  }
-}
+void TImportJournal::Append(const std::string& record) { TJournalAppender(path_).AppendLine(record); }
 
 std::string FileSHA256(const std::string& fileName) { return Sha256Hex(ReadFileToString(fileName)); }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/importjournal.h"
+#include "app/journal/importjournal.h"
 #include "common/base/commonfunctions.h"
 #include "common/base/format.h"
 #include "common/base/strutils.h"
@@ -53,11 +53,16 @@ std::string JournalAnswerText(const TJournalEntry& entry) {
   return {};
 }
 
-std::string RepeatImportQuestion(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files) {
+namespace {
+
+// One sentence for each earlier entry, naming its files; `named` counts the
+// files named.
+std::string EarlierImportsSentences(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files,
+                                    size_t& named) {
   // Each file by its latest entry; one sentence for each of those entries,
   // in the order they were made, naming its files.
   std::vector<std::pair<const TJournalEntry*, std::vector<std::string>>> sentences;
-  size_t named = 0;
+  named = 0;
   for (const TJournalFile& file : files) {
     auto latest = std::find_if(earlier.rbegin(), earlier.rend(),
                                [&](const TJournalEntry& e) { return Holds(e.Files, file.SHA256); });
@@ -82,7 +87,41 @@ std::string RepeatImportQuestion(const std::vector<TJournalEntry>& earlier, cons
                        {Enumerate(names), names.size() == 1 ? "was" : "were", answered ? "imported into" : "sent to",
                         entry->Batch, entry->When.substr(0, 10), entry->When.substr(11, 5), JournalAnswerText(*entry)});
   }
-  return question + (named == 1 ? "Import it again?" : "Import them again?");
+  return question;
+}
+
+}  // namespace
+
+std::string RepeatImportQuestion(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files) {
+  size_t named = 0;
+  const std::string sentences = EarlierImportsSentences(earlier, files, named);
+  return sentences + (named == 1 ? "Import it again?" : "Import them again?");
+}
+
+std::string OtherBatchQuestion(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files,
+                               int batch) {
+  size_t named = 0;
+  const std::string sentences = EarlierImportsSentences(earlier, files, named);
+  return sentences + Format("Import %s into batch %d as well?", {named == 1 ? "it" : "them", batch});
+}
+
+std::string ImportedMeanwhileText(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files) {
+  size_t named = 0;
+  const std::string sentences = EarlierImportsSentences(earlier, files, named);
+  return sentences + "Another import recorded " + (named == 1 ? "it" : "them") +
+         " while this one was being prepared, so nothing was sent.";
+}
+
+std::string DamagedJournalText(const std::string& path, const std::vector<TJournalDamage>& damaged) {
+  if (damaged.size() == 1)
+    return Format("The import journal \"%s\" has a damaged line (line %d: %s), which may be the record of an "
+                  "earlier import of these files.",
+                  {path, damaged.front().Line, damaged.front().Reason});
+  std::vector<std::string> lines;
+  for (const TJournalDamage& damage : damaged) lines.push_back(std::to_string(damage.Line));
+  return Format("The import journal \"%s\" has %d damaged lines (lines %s), which may hold the record of an earlier "
+                "import of these files.",
+                {path, static_cast<int>(damaged.size()), Enumerate(lines)});
 }
 
 }  // namespace tai

@@ -1,4 +1,4 @@
-#include "app/importjournalrecord.h"
+#include "app/journal/importjournalrecord.h"
 
 #include "common/base/sha256.h"
 

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,23 @@ struct TJournalFilter {
   std::string File;
 };
 
+// What the journal holds against importing files into a batch: the
+// entries of the same server and client that hold the content of one of the
+// files and that the server answered or may have received (in the order
+// they were begun), and the lines it could not read.
+struct TEarlierImports {
+  std::vector<TJournalEntry> SameBatch;   // into the batch itself
+  std::vector<TJournalEntry> OtherBatch;  // into another batch of the same company and payroll
+  std::vector<TJournalDamage> Damaged;
+  bool Empty() const { return SameBatch.empty() && OtherBatch.empty() && Damaged.empty(); }
+};
+
+TEarlierImports FindEarlierImports(const TJournalContents& contents, const std::string& server,
+                                   const TTavPayrollBatchDef& batch, const std::vector<TJournalFile>& files);
+
+// The journal's text read into entries; damaged lines are listed.
+TJournalContents ParseJournal(const std::string& text);
+
 class TImportJournal {
  public:
   // The journal at a given path (tests, or a folder of one's own).
@@ -117,19 +135,24 @@ class TImportJournal {
   // The entries the filter matches (and every damaged line).
   TJournalContents List(const TJournalFilter& filter) const;
 
-  // The entries of this server's batch that hold the content of one of the
-  // files and that the server answered or may have received (in the order
-  // they were begun); the journal's damaged lines go to `damaged` when given.
-  std::vector<TJournalEntry> EarlierImports(const std::string& server, const TTavPayrollBatchDef& batch,
-                                            const std::vector<TJournalFile>& files,
-                                            std::vector<TJournalDamage>* damaged = nullptr) const;
+  // What the journal holds now against importing the files into the batch.
+  TEarlierImports EarlierImports(const std::string& server, const TTavPayrollBatchDef& batch,
+                                 const std::vector<TJournalFile>& files) const;
 
-  // Writes the entry and flushes it to disk (creating the folder with mode
+  // Sees what the journal holds at the moment an entry is to be written;
+  // raises to refuse the entry.
+  using TRecheck = std::function<void(const TJournalContents&)>;
+
+  // Writes the entry and flushes it to disk (creating the folders with mode
   // 0700 and the file with mode 0600) before the import is sent; returns it
-  // with its Id and When. Raises EImportJournalError when it cannot be
-  // written: then nothing may be sent.
+  // with its Id and When. Under the same exclusive lock, the journal is read
+  // once more first and `recheck` (when given) sees what it holds: when it
+  // raises, nothing is written, so that of two programs that import the same
+  // files at the same moment only one writes its entry. Raises
+  // EImportJournalError when the journal cannot be read or written: then
+  // nothing may be sent.
   TJournalEntry Begin(const std::string& server, const TTavPayrollBatchDef& batch,
-                      const std::vector<TJournalFile>& files, int lines);
+                      const std::vector<TJournalFile>& files, int lines, const TRecheck& recheck = {});
   // The server's answer to a begun entry.
   void Complete(const TJournalEntry& entry, int accepted, int rejected);
   // The error that ended a begun entry; mayHaveBeenReceived false only when
@@ -154,6 +177,21 @@ std::string JournalAnswerText(const TJournalEntry& entry);
 // accepted."; "... was sent to batch ..." when no answer came back), then
 // "Import it again?" (or "Import them again?").
 std::string RepeatImportQuestion(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files);
+
+// The same sentences, then "Import it into batch 9102 as well?" (or "Import
+// them ..."): asked before importing files into another batch of the same
+// company and payroll.
+std::string OtherBatchQuestion(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files,
+                               int batch);
+
+// The same sentences, then "Another import recorded it while this one was
+// being prepared, so nothing was sent."
+std::string ImportedMeanwhileText(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files);
+
+// "The import journal "<path>" has a damaged line (line 7: <reason>), which
+// may be the record of an earlier import of these files." (or "has 3
+// damaged lines (lines 4, 7 and 9), which may hold ...").
+std::string DamagedJournalText(const std::string& path, const std::vector<TJournalDamage>& damaged);
 
 // The SHA-256 of the file's content as 64 lower-case hexadecimal digits;
 // raises EFileError when it cannot be read.

@@ -1,0 +1,38 @@
+// While the window's thread waits for the payroll server, the operator's
+// input reaches nothing but the wait window: clicks, keys, the wheel,
+// shortcuts, context menus and drops meant for any other window of the
+// program are refused, and a click there brings the wait window up. This is
+// the one place that keeps server work from starting twice and the company
+// or the mapping pages from changing under an exchange that is still out.
+// Qt's modality alone does not do it: a window manager's close button ends
+// the wait window's modality, and a window of its own such as the check's is
+// not blocked by it.
+#pragma once
+
+#include <QObject>
+
+namespace tai {
+
+class TLargeWaitIndicator;
+
+class TInputGate : public QObject {
+ public:
+  // Closes the gate on the whole application for as long as it lives; the
+  // wait window (when it shows) stays open to input.
+  explicit TInputGate(TLargeWaitIndicator& wait);
+  ~TInputGate() override;
+
+  // Whether the event is input from the operator that the gate refuses.
+  static bool IsOperatorInput(const QEvent& event);
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override;
+
+ private:
+  bool ForTheWaitWindow(QObject* receiver) const;
+  void BringUpTheWaitWindow() const;
+
+  TLargeWaitIndicator& wait_;
+};
+
+}  // namespace tai

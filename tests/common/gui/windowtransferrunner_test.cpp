@@ -1,0 +1,155 @@
+// How the window waits for the payroll server, with exchanges made up for
+// the test: one exchange at a time, and an application that quits during a
+// wait neither spins nor leaves the exchange behind.
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QPushButton>
+
+#include "common/base/exceptions.h"
+#include "common/gui/largewaitindicator.h"
+#include "common/gui/tavapiclientmainfm.h"
+#include "common/gui/windowtransferrunner.h"
+#include "tests/common/gui/guifixture.h"
+
+namespace tai {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TransferRunnerTest : public test::GuiFixture {
+ protected:
+  TransferRunnerTest() {
+    frame->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  }
+
+  // An exchange that waits up to `longest` for the operator's Cancel.
+  static TTransfer UntilCancelled(std::chrono::milliseconds longest) {
+    return [longest](TTransferControl& control) -> std::string {
+      const auto end = std::chrono::steady_clock::now() + longest;
+      while (std::chrono::steady_clock::now() < end) {
+        if (control.ShouldStop()) throw ECancelledByOperator();
+        std::this_thread::sleep_for(10ms);
+      }
+      return "answered";
+    };
+  }
+
+  // An import whose request has gone out and whose answer takes `wait`.
+  static TTransfer SentImport(std::chrono::milliseconds wait) {
+    return [wait](TTransferControl& control) -> std::string {
+      control.MarkRequestSent();
+      std::this_thread::sleep_for(wait);
+      return "imported";
+    };
+  }
+
+  // Runs `act` inside the application's own event loop, which is told to
+  // quit after `quitAfterMs`; returns when both are done.
+  static void InTheApplicationLoop(const std::function<void()>& act, int quitAfterMs) {
+    QTimer::singleShot(0, qApp, act);
+    QTimer::singleShot(quitAfterMs, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+  }
+
+  std::unique_ptr<TTavAPIClientMainFm> frame =
+      std::make_unique<TTavAPIClientMainFm>(TTavAPIClientMainFm::TLogViewClass{}, Redirection());
+};
+
+TEST_F(TransferRunnerTest, AnExchangeStartedWhileOneIsOutIsRefusedAndNotRun) {
+  ITransferRunnerPtr runner = GetTransferRunner();
+  ASSERT_NE(dynamic_cast<TWindowTransferRunner*>(runner.get()), nullptr);
+  bool secondRan = false;
+  std::string secondError;
+  QTimer::singleShot(TWindowTransferRunner::kCancelAfterMs + 200, [&] {
+    TTransferControl control;
+    try {
+      runner->Run(control, [&](TTransferControl&) {
+        secondRan = true;
+        return std::string();
+      });
+    } catch (const EAssertionFailed& e) {
+      secondError = e.Message();
+    }
+  });
+  TTransferControl control;
+  EXPECT_EQ(runner->Run(control, UntilCancelled(1200ms)), "answered");
+  EXPECT_FALSE(secondRan);
+  EXPECT_EQ(secondError, "A payroll server exchange was started while another one is still out");
+  EXPECT_EQ(frame->LargeWaitIndicator().Form(), nullptr);
+}
+
+TEST_F(TransferRunnerTest, QuittingDuringACallCancelsIt) {
+  bool cancelled = false;
+  QElapsedTimer clock;
+  clock.start();
+  InTheApplicationLoop(
+      [&] {
+        TTransferControl control;
+        try {
+          GetTransferRunner()->Run(control, UntilCancelled(20s));
+        } catch (const ECancelledByOperator&) {
+          cancelled = true;
+        }
+      },
+      TWindowTransferRunner::kCancelAfterMs + 300);
+  EXPECT_TRUE(cancelled);
+  EXPECT_LT(clock.elapsed(), 10'000);
+  EXPECT_EQ(frame->LargeWaitIndicator().Form(), nullptr);
+  EXPECT_FALSE(frame->LargeWaitIndicator().CancelOffered());
+}
+
+// Every event loop returns at once once the application quits: a wait that
+// ran its loop again and again would take a whole core until the answer.
+TEST_F(TransferRunnerTest, QuittingDuringASentImportWaitsForItsAnswerWithoutSpinning) {
+  std::string answer;
+  std::clock_t cpu = 0;
+  for (const int quitAfterMs : {100, TWindowTransferRunner::kCancelAfterMs + 300}) {
+    InTheApplicationLoop(
+        [&] {
+          TTransferControl control(TTransferKind::Import);
+          const std::clock_t start = std::clock();
+          answer = GetTransferRunner()->Run(control, SentImport(2000ms));
+          cpu = std::clock() - start;
+        },
+        quitAfterMs);
+    EXPECT_EQ(answer, "imported") << quitAfterMs;
+    // A spinning wait uses about 2 s of processor time here.
+    EXPECT_LT(static_cast<double>(cpu) / CLOCKS_PER_SEC, 0.8) << quitAfterMs;
+    EXPECT_EQ(frame->LargeWaitIndicator().Form(), nullptr);
+  }
+}
+
+// The wait window stays until its wait ends: a window manager's close
+// button (the platform's close request) changes nothing, and the main window
+// takes no input meanwhile.
+TEST_F(TransferRunnerTest, TheWaitWindowIgnoresCloseRequestsAndTheMainWindowTakesNoInput) {
+  int clicks = 0;
+  auto button = new QPushButton(QStringLiteral("Work"), frame->WorkPage());
+  button->show();
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  bool stillShown = false;
+  QTimer::singleShot(TWindowTransferRunner::kCancelAfterMs + 300, [&] {
+    TWaitIndicatorForm* wait = frame->LargeWaitIndicator().Form();
+    ASSERT_NE(wait, nullptr);
+    ASSERT_NE(wait->windowHandle(), nullptr);
+    wait->windowHandle()->close();
+    test::Settle();
+    stillShown = wait->isVisible() && frame->LargeWaitIndicator().Form() == wait;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_Space);
+  });
+  TTransferControl control;
+  EXPECT_EQ(GetTransferRunner()->Run(control, UntilCancelled(1200ms)), "answered");
+  EXPECT_TRUE(stillShown);
+  EXPECT_EQ(clicks, 0);
+  // Afterwards the window takes input as before.
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace tai
