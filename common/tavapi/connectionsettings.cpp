@@ -152,7 +152,9 @@ TTavAPIConnectionParam LoadConnectionSettings(ICommonLogger& logger, IkwSettings
   std::string key = ConnectionKey(baseKey);
   TTavAPIConnectionParam params;
   try {
+    logger.LogDebug("XXX: key=" + key + "APIServerAddress");
     params.APIServerAddress = settings.GetAsString(key + "APIServerAddress");
+    logger.LogDebug("XXX: val=" + params.APIServerAddress);
   } catch (...) {
     logger.StopException();
   }

@@ -255,7 +255,7 @@ TEST_F(ImportAllCommandTest, TheReportNamesItsRunAndManifestAndAnEarlierOneStays
 
   ASSERT_EQ(ImportAll({manifest, "--report", report}), 0) << err.str();
   const std::string text = ReadFile(report);
-  EXPECT_EQ(text.rfind("run,20", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("run,\"20", 0), 0u) << text;
   EXPECT_NE(text.find("\r\nmanifest," + manifest + "\r\n\r\nline,client,company,batch,files,"), std::string::npos)
       << text;
   EXPECT_FALSE(std::filesystem::exists(report + ".new"));

@@ -64,6 +64,33 @@ class ImportCommandJournalTest : public ::testing::Test {
   static std::string Week() { return Sha256Hex(ReadFileToString(Sample("extpay.101"))); }
   static int ImportsReceived(const test::DemoServer& demo) { return demo.Imports()->Count(); }
 
+  // The real program in a work folder of the test's own, with its settings
+  // and journal in the test's folder and no secret store: a shell script
+  // with the program as $1, the sample week as $2, the demo server as $3 and
+  // the journal as $4.
+  TProcessResult Program(const std::string& script) const {
+    const std::vector<std::string> args = {
+        "XDG_CONFIG_HOME=" + home / "config", "XDG_DATA_HOME=" + home / "data",
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-bus", "sh", "-c", script, "sh", TAI_PROGRAM,
+        Sample("extpay.101"), "127.0.0.1:" + std::to_string(server->Port),
+        home / "data/tavlora-aloha-import/imports.journal"};
+    return RunProcess("env", args, "", home / "work");
+  }
+  // The work folder with its redirection file, and the demo company stored
+  // by the program's demo-setup.
+  bool SetUpTheProgram() const {
+    const std::string work = home / "work";
+    std::filesystem::create_directories(work);
+    std::ofstream(work + "/tavlora-aloha-import.red")
+        << "[Directories]\nQueries=" << test::DemoServer::QueriesDir() << "\n[Filenames]\nLog=" << work
+        << "/user.log\nCertificate=\nTrustedRoots=" << server->CaFile << "\n";
+    const TProcessResult setup = Program(
+        "echo demo | \"$1\" demo-setup --server \"$3\" --user demo --password-stdin --client HERON --company 101 "
+        "\"$2\"");
+    EXPECT_EQ(setup.ExitCode, 0) << setup.Output;
+    return setup.ExitCode == 0;
+  }
+
   static test::DemoServer* server;
   test::TempFolder home;
   test::ScopedEnv dataHome{"XDG_DATA_HOME", home / "data"};
@@ -175,26 +202,9 @@ TEST_F(ImportCommandJournalTest, AnImportWhoseAnswerWasLostMayHaveBeenReceivedAn
 // it wrote before sending stays, reads "may have been received", and the next
 // import of the file is refused.
 TEST_F(ImportCommandJournalTest, AProgramKilledWhileTheServerImportsLeavesAnEntryThatRefusesTheNextImport) {
-  const std::string work = home / "work";
-  std::filesystem::create_directories(work);
-  std::ofstream(work + "/tavlora-aloha-import.red")
-      << "[Directories]\nQueries=" << test::DemoServer::QueriesDir() << "\n[Filenames]\nLog=" << work
-      << "/user.log\nCertificate=\nTrustedRoots=" << server->CaFile << "\n";
-  // The program's own settings and journal in the test's folder, no secret store.
-  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home / "config", "XDG_DATA_HOME=" + home / "data",
-                                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-bus"};
-  auto program = [&](const std::string& script) {
-    std::vector<std::string> args = env;
-    args.insert(args.end(), {"sh", "-c", script, "sh", TAI_PROGRAM, Sample("extpay.101"),
-                             "127.0.0.1:" + std::to_string(server->Port), home / "data/tavlora-aloha-import/imports.journal"});
-    return RunProcess("env", args, "", work);
-  };
-  const TProcessResult setup = program(
-      "echo demo | \"$1\" demo-setup --server \"$3\" --user demo --password-stdin --client HERON --company 101 \"$2\"");
-  ASSERT_EQ(setup.ExitCode, 0) << setup.Output;
-
+  ASSERT_TRUE(SetUpTheProgram());
   server->SetDelay("tav.sb.TCImport", 30);
-  const TProcessResult killed = program(
+  const TProcessResult killed = Program(
       "echo demo | \"$1\" import --password-stdin --yes --client HERON --company 101 --batch 2 \"$2\" >/dev/null 2>&1 &\n"
       "pid=$!\n"
       "for i in $(seq 1 400); do grep -q '^TAIJ1 begin ' \"$4\" 2>/dev/null && break; sleep 0.05; done\n"
@@ -208,14 +218,14 @@ TEST_F(ImportCommandJournalTest, AProgramKilledWhileTheServerImportsLeavesAnEntr
   EXPECT_EQ(journal.Entries[0].Files.at(0).SHA256, Week());
 
   const TProcessResult again =
-      program("echo demo | \"$1\" import --password-stdin --yes --client HERON --company 101 --batch 2 \"$2\"");
+      Program("echo demo | \"$1\" import --password-stdin --yes --client HERON --company 101 --batch 2 \"$2\"");
   EXPECT_EQ(again.ExitCode, 5) << again.Output;
   EXPECT_NE(again.Output.find("extpay.101 was sent to batch 2 on " + journal.Entries[0].When.substr(0, 10) + " at " +
                               journal.Entries[0].When.substr(11, 5) +
                               ": no answer was recorded, so the server may have received it. Import it again?"),
             std::string::npos)
       << again.Output;
-  const TProcessResult listed = program("\"$1\" journal --batch 2");
+  const TProcessResult listed = Program("\"$1\" journal --batch 2");
   EXPECT_EQ(listed.ExitCode, 0);
   EXPECT_NE(listed.Output.find("batch 2  client HERON company 101 (Heron Grill)"), std::string::npos) << listed.Output;
   EXPECT_NE(listed.Output.find("may have been received"), std::string::npos) << listed.Output;
@@ -288,27 +298,12 @@ TEST_F(ImportCommandJournalTest, AJournalWithADamagedLineStopsTheImportUnlessAll
 // the other wrote its entry. The look inside the lock that writes the entry
 // lets one send and makes the other refuse.
 TEST_F(ImportCommandJournalTest, OfTwoProgramsImportingTheSameFilesAtOnceOneSendsAndTheOtherRefuses) {
-  const std::string work = home / "work";
-  std::filesystem::create_directories(work);
-  std::ofstream(work + "/tavlora-aloha-import.red")
-      << "[Directories]\nQueries=" << test::DemoServer::QueriesDir() << "\n[Filenames]\nLog=" << work
-      << "/user.log\nCertificate=\nTrustedRoots=" << server->CaFile << "\n";
-  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home / "config", "XDG_DATA_HOME=" + home / "data",
-                                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/no-bus"};
-  auto program = [&](const std::string& script) {
-    std::vector<std::string> args = env;
-    args.insert(args.end(), {"sh", "-c", script, "sh", TAI_PROGRAM, Sample("extpay.101"),
-                             "127.0.0.1:" + std::to_string(server->Port)});
-    return RunProcess("env", args, "", work);
-  };
-  const TProcessResult setup = program(
-      "echo demo | \"$1\" demo-setup --server \"$3\" --user demo --password-stdin --client HERON --company 101 \"$2\"");
-  ASSERT_EQ(setup.ExitCode, 0) << setup.Output;
+  ASSERT_TRUE(SetUpTheProgram());
 
   // Every query takes a second: both programs have looked the files up long
   // before either writes its entry.
   server->SetDelay("tav.runQBQuery", 1);
-  const TProcessResult both = program(
+  const TProcessResult both = Program(
       "import() { echo demo | \"$1\" import --password-stdin --yes --client HERON --company 101 --batch 2 \"$2\" "
       ">\"$3.$4.out\" 2>&1; echo \"status $?\" >>\"$3.$4.out\"; }\n"
       "import \"$1\" \"$2\" out a & import \"$1\" \"$2\" out b & wait\n"

@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 #include "common/base/kwsettingsqt.h"
 #include "common/gui/largewaitindicator.h"
@@ -137,7 +138,9 @@ TEST_F(HangingStoreWindowTest, TheWindowShowsFirstAndTheWaitForTheStoreOffersCan
   QString waitText;
   qint64 shownAt = -1;
   auto frame = std::make_unique<TTavAPIClientMainFm>(TTavAPIClientMainFm::TLogViewClass{}, Redirection());
+  bool exposedMeanwhile = false;
   QTimer::singleShot(1500, [&] {
+    exposedMeanwhile = frame->windowHandle() && frame->windowHandle()->isExposed();
     TWaitIndicatorForm* wait = frame->LargeWaitIndicator().Form();
     if (!wait) return;
     offered = frame->LargeWaitIndicator().CancelOffered();
@@ -145,10 +148,13 @@ TEST_F(HangingStoreWindowTest, TheWindowShowsFirstAndTheWaitForTheStoreOffersCan
     QTest::mouseClick(wait->CancelButton(), Qt::LeftButton);
   });
   frame->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
   shownAt = took.elapsed();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
   QTest::qWait(100);
-  EXPECT_LT(shownAt, 1000);  // the store was not asked before the window came
+  // The store was not asked before the window came, and the window was on
+  // screen while the store was asked.
+  EXPECT_LT(shownAt, 1000);
+  EXPECT_TRUE(exposedMeanwhile);
   EXPECT_TRUE(offered);
   EXPECT_EQ(waitText.toStdString(), "Waiting for the desktop's secret store");
   EXPECT_LT(took.elapsed(), 10'000);  // the Cancel, not the time-out, ended the wait

@@ -48,10 +48,11 @@ class TransferRunnerTest : public test::GuiFixture {
   }
 
   // Runs `act` inside the application's own event loop, which is told to
-  // quit after `quitAfterMs`; returns when both are done.
+  // end after `quitAfterMs` (as the desktop's session ends it: exit, which
+  // asks no window); returns when both are done.
   static void InTheApplicationLoop(const std::function<void()>& act, int quitAfterMs) {
     QTimer::singleShot(0, qApp, act);
-    QTimer::singleShot(quitAfterMs, qApp, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(quitAfterMs, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
   }
 
