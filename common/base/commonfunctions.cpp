@@ -1,9 +1,5 @@
 #include "common/base/commonfunctions.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,30 +17,6 @@ namespace tai {
 
 namespace {
 
-// Closes a file descriptor (and so releases its flock) on every way out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::string SystemReason(int error) {
-  if (error == EWOULDBLOCK) return "The file is locked by another process.";
-  return std::strerror(error);
-}
-
-[[noreturn]] void RaiseFileError(const char* fmt, const std::string& fileName, int error) {
-  throw EFileError(Format(fmt, {fileName, SystemReason(error)}));
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -52,43 +24,7 @@ int HexDigit(char c) {
   return -1;
 }
 
-// An environment variable; empty when unset.
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-}
-
-// An absolute XDG directory, or empty (the XDG rules ignore relative ones).
-std::string AbsoluteOrEmpty(const std::string& path) {
-  return !path.empty() && path[0] == PathDelim ? path : std::string();
-}
-
-// Home-based default: $HOME + suffix, or empty without a home.
-std::string UnderHome(const char* suffix) {
-  std::string home = AbsoluteOrEmpty(Env("HOME"));
-  return home.empty() ? std::string() : IncludeTrailingBackslash(home) + suffix;
-}
-
-std::string FirstConfigDir() {
-  std::string dirs = Env("XDG_CONFIG_DIRS");
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t colon = dirs.find(':', start);
-    if (colon == std::string::npos) colon = dirs.size();
-    std::string entry = AbsoluteOrEmpty(dirs.substr(start, colon - start));
-    if (!entry.empty()) return entry;
-    start = colon + 1;
-  }
-  return "/etc/xdg";
-}
-
 }  // namespace
-
-std::string ModuleFileName() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.string();
-}
 
 std::string ExeDir() {
   std::string name = ModuleFileName();
@@ -97,24 +33,6 @@ std::string ExeDir() {
 }
 
 std::string ExeFileName() { return fs::path(ModuleFileName()).filename().string(); }
-
-std::string ReadFileToString(const std::string& fileName) {
-  FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) RaiseFileError("Cannot open file \"%s\". %s", fileName, errno);
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) RaiseFileError("Cannot open file \"%s\". %s", fileName, errno);
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseFileError("Cannot read file \"%s\". %s", fileName, errno);
-    }
-    content.append(buffer, static_cast<size_t>(n));
-  }
-  return content;
-}
 
 std::string HexEncode(std::string_view bytes) {
   static const char digits[] = "0123456789ABCDEF";
@@ -187,29 +105,6 @@ std::string TempDir() {
   std::error_code ec;
   fs::path dir = fs::temp_directory_path(ec);
   return ec ? std::string() : ExcludeTrailingBackslash(dir.string());
-}
-
-std::string SpecialFolderPath(int csidl) {
-  std::string path;
-  switch (csidl) {
-    case CSIDL_APPDATA:
-      path = AbsoluteOrEmpty(Env("XDG_CONFIG_HOME"));
-      if (path.empty()) path = UnderHome(".config");
-      break;
-    case CSIDL_LOCAL_APPDATA:
-      path = AbsoluteOrEmpty(Env("XDG_DATA_HOME"));
-      if (path.empty()) path = UnderHome(".local/share");
-      break;
-    case CSIDL_COMMON_APPDATA:
-      path = FirstConfigDir();
-      break;
-    case CSIDL_PROFILE:
-      path = AbsoluteOrEmpty(Env("HOME"));
-      break;
-    default:
-      break;
-  }
-  return ExcludeTrailingBackslash(path);
 }
 
 std::string IfThen(bool condition, const std::string& whenTrue, const std::string& whenFalse) {
