@@ -119,7 +119,7 @@ double Sum(const TTimeClockRecs& lines, Variant TTimeClockRec::*value) {
   return total;
 }
 
-std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string FileName(const std::string& path) { return Utf8FromPath(PathFromUtf8(path).filename()); }
 
 std::string Records(int count) { return Format("%d %s", {count, count == 1 ? "record" : "records"}); }
 std::string Number(double value) { return FloatToStrFixed(value, 2, true); }

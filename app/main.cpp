@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commandline.h"
 #include "app/commands/checkcommand.h"
 #include "app/commands/companiescommand.h"
 #include "app/commands/demosetupcommand.h"
@@ -52,8 +53,9 @@ int main(int argc, char** argv) {
   tai::InitWorkDir();
   // A bureau's own Auto-map words, beside its settings.
   tai::SetMatchWordsFile(tai::MatchWordsFileName());
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = tai::CommandLineArguments(argc, argv);
   if (args.empty()) return tai::RunWindow(argc, argv, std::cerr);
+  tai::UseUtf8Console();
   const std::string command = args.front();
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") {

@@ -112,7 +112,7 @@ struct TRunLine {
   bool Stopped = false;  // skipped before the run: Row says why
 };
 
-std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string FileNameOf(const std::string& path) { return Utf8FromPath(PathFromUtf8(path).filename()); }
 
 std::string LineTitle(const TRunLine& line) {
   return Format("Line %d (client %s, company %s, batch %d)",
@@ -377,7 +377,7 @@ int TImportAllRun::Run() {
   if (!a_.report.empty()) {
     try {
       WriteFileReplacing(a_.report + ".check", "");
-      std::filesystem::remove(a_.report + ".check");
+      std::filesystem::remove(PathFromUtf8(a_.report + ".check"));
     } catch (const std::exception&) {
       err_ << "tavlora-aloha-import import-all: cannot write the report " << a_.report << "\n";
       return 2;
@@ -425,7 +425,7 @@ int TImportAllRun::Run() {
   out_ << ImportAllTable(rows);
   if (!a_.report.empty()) {
     try {
-      WriteFileReplacing(a_.report, ImportAllReport(rows, startedAt, std::filesystem::absolute(a_.manifest).string()));
+      WriteFileReplacing(a_.report, ImportAllReport(rows, startedAt, Utf8FromPath(std::filesystem::absolute(PathFromUtf8(a_.manifest)))));
     } catch (const std::exception& e) {
       err_ << "error: the report " << a_.report << " could not be written: " << OneLine(e.what()) << "\n";
     }

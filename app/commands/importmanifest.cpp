@@ -1,7 +1,5 @@
 #include "app/commands/importmanifest.h"
 
-#include <glob.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -75,16 +73,6 @@ std::vector<TCsvRecord> ParseCsv(const std::string& text, std::vector<TManifestP
   return records;
 }
 
-// The pattern's wildcards stay, the folder's characters are taken as they are.
-std::string EscapeForGlob(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    if (c == '*' || c == '?' || c == '[' || c == '\\') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
-}
-
 std::vector<std::string> SplitBlanks(const std::string& text) {
   std::vector<std::string> words;
   std::istringstream stream(text);
@@ -94,27 +82,13 @@ std::vector<std::string> SplitBlanks(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> MatchFilePattern(const std::string& folder, const std::string& pattern) {
-  const std::string full =
-      !pattern.empty() && pattern[0] == '/' ? pattern : EscapeForGlob(folder.empty() ? "." : folder) + "/" + pattern;
-  glob_t found{};
-  std::vector<std::string> files;
-  if (::glob(full.c_str(), 0, nullptr, &found) == 0)
-    for (size_t i = 0; i < found.gl_pathc; ++i) {
-      std::error_code ignored;
-      if (std::filesystem::is_regular_file(found.gl_pathv[i], ignored)) files.push_back(found.gl_pathv[i]);
-    }
-  ::globfree(&found);
-  return files;
-}
-
 TImportManifest ReadImportManifest(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(PathFromUtf8(path), std::ios::binary);
   if (!file) throw EFileError(Format("Cannot read the manifest %s", {path}));
   std::ostringstream content;
   content << file.rdbuf();
   if (file.bad()) throw EFileError(Format("Cannot read the manifest %s", {path}));
-  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string folder = Utf8FromPath(PathFromUtf8(path).parent_path());
 
   TImportManifest manifest;
   std::vector<TCsvRecord> records = ParseCsv(content.str(), manifest.Problems);

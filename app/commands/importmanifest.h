@@ -37,7 +37,10 @@ TImportManifest ReadImportManifest(const std::string& path);
 
 // The files a pattern names: relative to `folder` unless absolute, with
 // the wildcards *, ? and [...] in its names; sorted. None when nothing
-// matches (a plain name that does not exist matches nothing).
+// matches (a plain name that does not exist matches nothing). As the
+// platform matches names (importmanifest_posix.cpp: glob, letter case
+// counts; importmanifest_windows.cpp: letter case does not count, "\" and
+// "/" both separate folders).
 std::vector<std::string> MatchFilePattern(const std::string& folder, const std::string& pattern);
 
 // "line 3: <message>".

@@ -1,3 +1,4 @@
+// Asking for a password on the terminal (/dev/tty) with echo off.
 #include "app/commands/passwordprompt.h"
 
 #include <fcntl.h>
@@ -7,13 +8,6 @@
 #include "common/base/exceptions.h"
 
 namespace tai {
-
-std::string ReadPasswordLine(std::istream& in) {
-  std::string line;
-  std::getline(in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
 
 std::string AskPassword(const std::string& prompt) {
   const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <filesystem>
 
+#include "common/base/commonfunctions.h"
 #include "common/gui/errorboundary.h"
 #include "common/gui/filedialog.h"
 #include "ui_filesopenfrm.h"
@@ -46,7 +47,7 @@ void TFilesOpenFrm::Open() {
 
 void TFilesOpenFrm::Choose(const std::vector<std::string>& chosen) {
   if (chosen.empty()) return;
-  const std::string folder = std::filesystem::path(chosen.front()).parent_path().string();
+  const std::string folder = Utf8FromPath(PathFromUtf8(chosen.front()).parent_path());
   if (folder != lastFolder_) {
     lastFolder_ = folder;
     if (OnLastFolderChanged) OnLastFolderChanged(folder);

@@ -79,7 +79,7 @@ bool ReadCompletion(const TJournalRecord& record, TJournalEntry& entry) {
   return ok;
 }
 
-std::string BaseName(const std::string& name) { return fs::path(name).filename().string(); }
+std::string BaseName(const std::string& name) { return Utf8FromPath(PathFromUtf8(name).filename()); }
 
 }  // namespace
 

@@ -81,7 +81,7 @@ std::string EarlierImportsSentences(const std::vector<TJournalEntry>& earlier, c
     std::vector<std::string> names;
     for (const TJournalFile& sent : entry->Files)
       if (std::find(hashes.begin(), hashes.end(), sent.SHA256) != hashes.end())
-        names.push_back(std::filesystem::path(sent.Name).filename().string());
+        names.push_back(Utf8FromPath(PathFromUtf8(sent.Name).filename()));
     const bool answered = entry->State == TJournalState::Answered;
     question += Format("%s %s %s batch %d on %s at %s: %s. ",
                        {Enumerate(names), names.size() == 1 ? "was" : "were", answered ? "imported into" : "sent to",

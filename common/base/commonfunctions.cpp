@@ -29,10 +29,10 @@ int HexDigit(char c) {
 std::string ExeDir() {
   std::string name = ModuleFileName();
   if (name.empty()) return {};
-  return IncludeTrailingBackslash(fs::path(name).parent_path().string());
+  return IncludeTrailingBackslash(Utf8FromPath(PathFromUtf8(name).parent_path()));
 }
 
-std::string ExeFileName() { return fs::path(ModuleFileName()).filename().string(); }
+std::string ExeFileName() { return Utf8FromPath(PathFromUtf8(ModuleFileName()).filename()); }
 
 std::string HexEncode(std::string_view bytes) {
   static const char digits[] = "0123456789ABCDEF";
@@ -71,17 +71,17 @@ std::string Pluralize(std::string_view word) {
 
 std::string IncludeTrailingBackslash(std::string_view s) {
   std::string r(s);
-  if (!r.empty() && r.back() != PathDelim) r += PathDelim;
+  if (!r.empty() && !IsPathDelimiter(r.back())) r += PathDelim;
   return r;
 }
 
 std::string ExcludeTrailingBackslash(std::string_view s) {
-  if (!s.empty() && s.back() == PathDelim) s.remove_suffix(1);
+  if (!s.empty() && IsPathDelimiter(s.back())) s.remove_suffix(1);
   return std::string(s);
 }
 
 void WriteFileReplacing(const std::string& fileName, std::string_view content) {
-  const fs::path target(fileName);
+  const fs::path target = PathFromUtf8(fileName);
   fs::path temporary = target;
   temporary += ".new";
   auto fail = [&](const std::string& reason) {
@@ -104,7 +104,7 @@ void WriteFileReplacing(const std::string& fileName, std::string_view content) {
 std::string TempDir() {
   std::error_code ec;
   fs::path dir = fs::temp_directory_path(ec);
-  return ec ? std::string() : ExcludeTrailingBackslash(dir.string());
+  return ec ? std::string() : ExcludeTrailingBackslash(Utf8FromPath(dir));
 }
 
 std::string IfThen(bool condition, const std::string& whenTrue, const std::string& whenFalse) {

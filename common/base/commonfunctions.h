@@ -1,23 +1,48 @@
 // Small stateless helpers shared across the program: where the executable
 // lives, reading a whole file, hexadecimal text, English plurals, trailing
-// path delimiters, the temporary directory and the user's special folders,
-// and two string helpers.
+// path delimiters, paths from and to UTF-8 text, the temporary directory and
+// the user's special folders, and two string helpers. The parts that ask the
+// operating system are in commonfunctions_posix.cpp and
+// commonfunctions_windows.cpp.
 #pragma once
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tai {
 
-// The platform's directory delimiter.
+// The platform's directory delimiter: '\\' on Windows, '/' elsewhere.
+// Windows takes '/' as a delimiter too (IsPathDelimiter).
+#ifdef _WIN32
+constexpr char PathDelim = '\\';
+#else
 constexpr char PathDelim = '/';
+#endif
 
-// Special folders, by their CSIDL numbers.
-constexpr int CSIDL_APPDATA = 26;         // roaming application data: $XDG_CONFIG_HOME or ~/.config
-constexpr int CSIDL_LOCAL_APPDATA = 28;   // local application data: $XDG_DATA_HOME or ~/.local/share
-constexpr int CSIDL_COMMON_APPDATA = 35;  // all users: first of $XDG_CONFIG_DIRS, or /etc/xdg
-constexpr int CSIDL_PROFILE = 40;         // the user's home: $HOME
+// Whether the character ends a path's directory: PathDelim, or '/' (which
+// Windows also reads as one).
+constexpr bool IsPathDelimiter(char c) { return c == PathDelim || c == '/'; }
+
+// Special folders, by their CSIDL numbers. On Linux the XDG folders, on
+// Windows the known folders.
+constexpr int CSIDL_APPDATA = 26;         // roaming application data: $XDG_CONFIG_HOME or ~/.config; %APPDATA%
+constexpr int CSIDL_LOCAL_APPDATA = 28;   // local application data: $XDG_DATA_HOME or ~/.local/share; %LOCALAPPDATA%
+constexpr int CSIDL_COMMON_APPDATA = 35;  // all users: first of $XDG_CONFIG_DIRS, or /etc/xdg; %ProgramData%
+constexpr int CSIDL_PROFILE = 40;         // the user's home: $HOME; %USERPROFILE%
+
+// Paths are UTF-8 text in the program. A std::filesystem::path made from a
+// std::string (and a file stream opened with one) reads it in the ANSI code
+// page on Windows, so every path that reaches the file system goes through
+// these two.
+std::filesystem::path PathFromUtf8(std::string_view path);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+// std::fopen of a path (on Windows of its wide name); null when the file
+// cannot be opened, with errno set.
+std::FILE* OpenStdioFile(const std::filesystem::path& file, const char* mode);
 
 // The full file name of the running executable; empty if it cannot be found.
 std::string ModuleFileName();
@@ -27,8 +52,9 @@ std::string ExeDir();
 std::string ExeFileName();
 
 // The whole file as one byte string. The file is opened read-only and holds
-// an exclusive advisory lock (flock) while it is read. A missing, unreadable
-// or locked file raises EFileError: Cannot open file "<name>". <reason>
+// an exclusive lock while it is read (flock on Linux, which other programs
+// may ignore; LockFileEx on Windows). A missing, unreadable or locked file
+// raises EFileError: Cannot open file "<name>". <reason>
 std::string ReadFileToString(const std::string& fileName);
 
 // Each byte as two upper-case hexadecimal digits.
@@ -43,10 +69,11 @@ std::string HexDecode(std::string_view hex);
 // lower-case "y" becomes "ies", every other word takes "s".
 std::string Pluralize(std::string_view word);
 
-// S with the directory delimiter appended unless it already ends with one;
-// empty S stays empty.
+// S with the directory delimiter appended unless it already ends with one
+// (IsPathDelimiter); empty S stays empty.
 std::string IncludeTrailingBackslash(std::string_view s);
-// S without a last directory delimiter (unchanged when it has none).
+// S without a last directory delimiter (IsPathDelimiter; unchanged when it
+// has none).
 std::string ExcludeTrailingBackslash(std::string_view s);
 
 // Writes the file whole: into a temporary file beside it, which then
@@ -54,8 +81,14 @@ std::string ExcludeTrailingBackslash(std::string_view s);
 // old file or the new one, never a part. Raises EFileError naming the file.
 void WriteFileReplacing(const std::string& fileName, std::string_view content);
 
-// The user's temporary directory ($TMPDIR, else /tmp) without trailing
-// delimiter; empty if the system gives none.
+// A new folder of its own inside `directory` (which exists), named `prefix`
+// and six random characters, open only to the user (mode 0700 on Linux; on
+// Windows it takes the protection of the folder it is in). Raises EFileError:
+// Cannot create folder "<directory>": <reason>
+std::string CreateUniqueFolder(const std::string& directory, const std::string& prefix);
+
+// The user's temporary directory without trailing delimiter ($TMPDIR, else
+// /tmp on Linux; GetTempPath's on Windows); empty if the system gives none.
 std::string TempDir();
 
 // The path of a special folder given by its CSIDL number (see above), without

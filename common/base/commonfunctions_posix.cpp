@@ -1,10 +1,13 @@
-// The parts of the common functions that ask the operating system: the
-// executable's path, reading a file under a lock, the special folders.
+// The parts of the common functions that ask the operating system (Linux
+// and other POSIX systems): paths as the system takes them, the
+// executable's path, reading a file under a lock, a private folder, the
+// special folders (XDG).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +79,13 @@ std::string FirstConfigDir() {
 
 }  // namespace
 
+// File names are bytes here; the program's UTF-8 passes as it is.
+fs::path PathFromUtf8(std::string_view path) { return fs::path(std::string(path)); }
+
+std::string Utf8FromPath(const fs::path& path) { return path.string(); }
+
+std::FILE* OpenStdioFile(const fs::path& file, const char* mode) { return std::fopen(file.c_str(), mode); }
+
 std::string ModuleFileName() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -98,6 +108,13 @@ std::string ReadFileToString(const std::string& fileName) {
     content.append(buffer, static_cast<size_t>(n));
   }
   return content;
+}
+
+std::string CreateUniqueFolder(const std::string& directory, const std::string& prefix) {
+  std::string pattern = IncludeTrailingBackslash(directory) + prefix + "XXXXXX";
+  if (!::mkdtemp(pattern.data()))
+    throw EFileError(Format("Cannot create folder \"%s\": %s", {directory, std::string(std::strerror(errno))}));
+  return pattern;
 }
 
 std::string SpecialFolderPath(int csidl) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <mutex>
 
 #include "common/base/exceptions.h"
 #include "common/base/strutils.h"
@@ -91,8 +92,14 @@ TDateTime Now() {
   using namespace std::chrono;
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);
+  // std::localtime hands out a buffer that the C library may share between
+  // threads; it is copied under a lock (localtime_r is POSIX only).
   std::tm local{};
-  localtime_r(&t, &local);
+  {
+    static std::mutex localTimeMutex;
+    std::lock_guard<std::mutex> lock(localTimeMutex);
+    if (const std::tm* now = std::localtime(&t)) local = *now;
+  }
   auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
   DateParts p{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
               local.tm_hour,        local.tm_min,     local.tm_sec,

@@ -1,10 +1,11 @@
 // A lock that every program of the user respects: an exclusive lock on a
 // lock file (made when missing, readable only by the user), held for as long
 // as the object lives. Taking it waits while another program (or another
-// object of this one) holds it. One implementation per platform
-// (filelock_posix.cpp; the Windows one beside it).
+// object of this one) holds it. One implementation per platform:
+// filelock_posix.cpp (flock), filelock_windows.cpp (LockFileEx).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tai {
@@ -19,7 +20,8 @@ class TFileLock {
   TFileLock& operator=(const TFileLock&) = delete;
 
  private:
-  int fd_ = -1;
+  // The lock file's descriptor (POSIX) or handle (Windows); -1 when none.
+  std::intptr_t handle_ = -1;
 };
 
 // The lock file of a name in the user's local data folder

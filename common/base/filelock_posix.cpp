@@ -14,18 +14,19 @@
 namespace tai {
 
 TFileLock::TFileLock(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) throw EFileError(Format("Cannot open the lock file \"%s\": %s", {path, std::string(std::strerror(errno))}));
-  while (::flock(fd_, LOCK_EX) != 0) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw EFileError(Format("Cannot open the lock file \"%s\": %s", {path, std::string(std::strerror(errno))}));
+  while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     const int error = errno;
-    ::close(fd_);
+    ::close(fd);
     throw EFileError(Format("Cannot lock the file \"%s\": %s", {path, std::string(std::strerror(error))}));
   }
+  handle_ = fd;
 }
 
 TFileLock::~TFileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));  // closing releases the lock
 }
 
 std::string UserLockFilePath(const std::string& name) {

@@ -29,9 +29,17 @@ namespace fs = std::filesystem;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The format of the stores: the platform's own (the registry on Windows, a
+// file on Linux), unless a folder of their own was chosen for them
+// (SetUserSettingsDirectory): on Windows they are then files too.
+QSettings::Format& StoreFormat() {
+  static QSettings::Format format = QSettings::NativeFormat;
+  return format;
+}
+
 std::unique_ptr<QSettings> NewQSettings(const std::string& organization, const std::string& application) {
   auto settings =
-      std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, Q(organization), Q(application));
+      std::make_unique<QSettings>(StoreFormat(), QSettings::UserScope, Q(organization), Q(application));
   // Only this application's own settings, not the organisation's or the system's.
   settings->setFallbacksEnabled(false);
   return settings;
@@ -111,10 +119,20 @@ class TkwQtRegistryAccessor : public IkwRegistryAccessor {
   std::string ReadString(const std::string& name) override {
     QVariant value = Open().value(KeyOf(name));
     if (!value.isValid()) return std::string();
-    if (value.typeId() != QMetaType::QString) {
-      throw ERegistryException(Format("Invalid data type for '%s'", {name}));
+    switch (value.typeId()) {
+      case QMetaType::QString:
+        return value.toString().toStdString();
+      // A number value of the registry (REG_DWORD, REG_QWORD), as earlier
+      // installations or an administrator may have left it, reads as its
+      // decimal text: the store writes every value as a string.
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+        return value.toString().toStdString();
+      default:
+        throw ERegistryException(Format("Invalid data type for '%s'", {name}));
     }
-    return value.toString().toStdString();
   }
 
   void WriteString(const std::string& name, const std::string& text) override {
@@ -221,7 +239,11 @@ std::string SettingsApplicationName() { return fs::path(ExeFileName()).stem().st
 IkwSettingsPtr NewApplicationSettings() { return NewUserSettings(kSettingsOrganization, SettingsApplicationName()); }
 
 void SetUserSettingsDirectory(const std::string& directory) {
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(directory));
+#ifdef _WIN32
+  // The registry has no folders: the stores become files in this one.
+  StoreFormat() = QSettings::IniFormat;
+#endif
+  QSettings::setPath(StoreFormat(), QSettings::UserScope, Q(directory));
 }
 
 std::string MatchWordsFileName() {

@@ -42,8 +42,9 @@ IkwSettingsPtr NewApplicationSettings();
 std::string SettingsApplicationName();
 
 // Where the settings of every store created from now on live: the folder
-// that holds the "<organisation>" folders (Linux; a test's or a demo's
-// private directory).
+// that holds the "<organisation>" folders (a test's or a demo's private
+// directory). On Windows the stores are then INI files there
+// ("<organisation>\<application>.ini") instead of registry keys.
 void SetUserSettingsDirectory(const std::string& directory);
 
 // The settings file of an application (Linux), or the registry path it maps

@@ -18,8 +18,8 @@ std::vector<std::string> NonBlankLines(const std::string& text) {
 
 }  // namespace
 
-std::string MailComposeErrorText(int exitCode) {
-  switch (exitCode) {
+std::string MailComposeErrorText(int code) {
+  switch (code) {
     case 0:
       return {};
     case 1:
@@ -33,7 +33,7 @@ std::string MailComposeErrorText(int exitCode) {
     case 5:
       return "The specified attachment could not be open; no message was sent.";
     default:
-      return "The mail program failed (exit code " + std::to_string(exitCode) + "); no message was sent.";
+      return "The mail program failed (exit code " + std::to_string(code) + "); no message was sent.";
   }
 }
 
@@ -58,9 +58,11 @@ void SendMail(const std::string& recipients, const std::string& subject, const s
   try {
     result = RunProcess(program, args);
   } catch (const EOSError& e) {
-    throw EOSError("No mail program was found to compose the message (" + std::string(e.what()) +
-                   "); no message was sent.");
+    throw ENoMailProgram("No mail program was found to compose the message (" + std::string(e.what()) +
+                         "); no message was sent.");
   }
+  // xdg-email's 3: no program to compose mail with.
+  if (result.ExitCode == 3) throw ENoMailProgram(MailComposeErrorText(result.ExitCode));
   if (result.ExitCode != 0) throw Exception(MailComposeErrorText(result.ExitCode));
 }
 

@@ -43,9 +43,10 @@ void CheckDuplicates(const std::vector<std::string>& lines) {
 
 TRedirectionLines ReadRedirectionFileLines(const std::string& fileName) {
   std::error_code ec;
-  if (!fs::is_regular_file(fileName, ec))
+  const fs::path file = PathFromUtf8(fileName);
+  if (!fs::is_regular_file(file, ec))
     throw ERedirectionFileNotFound(Format("Cannot find redirection file <%s>", {fileName}));
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) throw ERedirectionError(Format("Cannot read redirection file <%s>", {fileName}));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return ReadRedirectionSections(text);
@@ -54,7 +55,7 @@ TRedirectionLines ReadRedirectionFileLines(const std::string& fileName) {
 std::string CurrentDir() {
   std::error_code ec;
   fs::path dir = fs::current_path(ec);
-  return ec ? std::string() : ExcludeTrailingBackslash(dir.string());
+  return ec ? std::string() : ExcludeTrailingBackslash(Utf8FromPath(dir));
 }
 
 std::mutex workDirMutex;
@@ -212,8 +213,8 @@ std::string TGenericRedirection::ResolveReference(const std::string& name, const
 namespace {
 std::string FullName(const std::string& fileName) {
   std::error_code ec;
-  fs::path full = fs::absolute(fileName, ec);
-  return ec ? fileName : full.lexically_normal().string();
+  fs::path full = fs::absolute(PathFromUtf8(fileName), ec);
+  return ec ? fileName : Utf8FromPath(full.lexically_normal());
 }
 }  // namespace
 
@@ -222,7 +223,7 @@ TRedirectionFile::TRedirectionFile(const std::string& fileName)
 
 bool TRedirectionFile::ResolveBuiltIn(const std::string& name, std::string& value) {
   if (SameText(name, "ThisDir")) {
-    value = ExcludeTrailingBackslash(fs::path(fileName_).parent_path().string());
+    value = ExcludeTrailingBackslash(Utf8FromPath(PathFromUtf8(fileName_).parent_path()));
     return true;
   }
   return TGenericRedirection::ResolveBuiltIn(name, value);
@@ -240,18 +241,20 @@ std::string WorkDir() {
 }
 
 std::string LocateRedirectionFile(const std::string& exeFullName, const std::string& workDirectory) {
-  fs::path exe(exeFullName);
-  std::string exeName = exe.filename().string();
+  const fs::path exe = PathFromUtf8(exeFullName);
+  std::string exeName = Utf8FromPath(exe.filename());
   std::string first = ExcludeTrailingBackslash(workDirectory) + PathDelim +
-                      fs::path(exeName).replace_extension(".red").string();
-  std::string second = fs::path(exe).replace_extension(".red").string();
-  std::string stem = exe.stem().string();
-  std::string installed = (exe.parent_path() / ".." / "share" / stem / (stem + ".red")).lexically_normal().string();
+                      Utf8FromPath(fs::path(exe.filename()).replace_extension(".red"));
+  std::string second = Utf8FromPath(fs::path(exe).replace_extension(".red"));
+  const fs::path stem = exe.stem();
+  fs::path installedRed = stem;
+  installedRed += ".red";
+  std::string installed = Utf8FromPath((exe.parent_path() / ".." / "share" / stem / installedRed).lexically_normal());
   std::error_code ec;
-  if (fs::is_regular_file(first, ec)) return first;
-  if (fs::is_regular_file(second, ec)) return second;
-  if (fs::is_regular_file(installed, ec)) return installed;
-  if (fs::path(first).lexically_normal() == fs::path(second).lexically_normal())
+  if (fs::is_regular_file(PathFromUtf8(first), ec)) return first;
+  if (fs::is_regular_file(PathFromUtf8(second), ec)) return second;
+  if (fs::is_regular_file(PathFromUtf8(installed), ec)) return installed;
+  if (PathFromUtf8(first).lexically_normal() == PathFromUtf8(second).lexically_normal())
     throw ERedirectionFileNotFound(Format("Cannot find redirection file for %s (<%s>)", {exeName, first}));
   throw ERedirectionFileNotFound(
       Format("Cannot find redirection file for %s (<%s> nor <%s>)", {exeName, first, second}));

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/base/commonfunctions.h"
 #include "common/base/strutils.h"
 #include "common/binder/matchtokens.h"
 
@@ -165,7 +166,7 @@ void Load(TLoadedDictionary& loaded) {
   std::vector<std::string> problems;
   dictionary->AddRules(BuiltinMatchWords(), "automap-words.txt", problems);
   if (!loaded.File.empty()) {
-    std::ifstream in(loaded.File, std::ios::binary);
+    std::ifstream in(PathFromUtf8(loaded.File), std::ios::binary);
     if (in) {
       std::ostringstream text;
       text << in.rdbuf();

@@ -9,6 +9,7 @@
 #include "common/data/datapacket.h"
 #include "common/data/datasetinternal.h"
 #include "common/data/filterexpression.h"
+#include "common/base/commonfunctions.h"
 #include "common/base/format.h"
 #include "common/base/largeblock.h"
 #include "common/base/strutils.h"
@@ -461,7 +462,7 @@ std::string TDataSet::SaveToString() const {
 
 void TDataSet::SaveToFile(const std::string& fileName) const {
   const std::string text = SaveToString();
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathFromUtf8(fileName), std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
   if (!out) throw EFileError("Cannot create file \"" + fileName + "\"");
@@ -501,7 +502,7 @@ void TDataSet::LoadFromString(std::string_view text) {
 }
 
 void TDataSet::LoadFromFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
   if (!in) throw EFileError("Cannot open file \"" + fileName + "\"");
   std::stringstream buffer;
   buffer << in.rdbuf();

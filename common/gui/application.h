@@ -21,8 +21,8 @@ class TApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// True when a window can be opened: DISPLAY, WAYLAND_DISPLAY or
-// QT_QPA_PLATFORM is set.
+// True when a window can be opened: on Linux when DISPLAY, WAYLAND_DISPLAY
+// or QT_QPA_PLATFORM is set; on Windows always.
 bool HasDisplay();
 
 }  // namespace tai

@@ -5,10 +5,11 @@
 
 namespace tai {
 
-// Opens the file's folder in the file manager with the file selected (the
-// freedesktop FileManager1 service on the session bus); where no file
-// manager offers that, opens the folder with xdg-open. Raises when neither
-// can be started.
+// Opens the file's folder in the file manager with the file selected. On
+// Linux the freedesktop FileManager1 service on the session bus, and where no
+// file manager offers that, the folder with xdg-open
+// (desktopshell_posix.cpp); on Windows Explorer (desktopshell_windows.cpp).
+// Raises EOSError when none can be started.
 void ShowFileInFolder(const std::string& fileName);
 
 }  // namespace tai

@@ -18,7 +18,7 @@ namespace tai {
 
 namespace {
 
-std::string ProgramName() { return std::filesystem::path(ExeFileName()).stem().string(); }
+std::string ProgramName() { return Utf8FromPath(PathFromUtf8(ExeFileName()).stem()); }
 
 }  // namespace
 
@@ -83,12 +83,24 @@ void TSendMailLoggerViewFrame::SendByMail() {
         Format("Debug log - %s, %s", {kApplicationTitle, FormatDateTime("yyyy.mm.dd hh:nn", time)});
     try {
       SendMail(SupportAddress, subject, "", archive);
+    } catch (const ENoMailProgram& e) {
+      // No mail program to take the message: the archive stays, and its
+      // folder opens, so that it can be sent another way.
+      bool shown = true;
+      try {
+        ShowFileInFolder(archive);
+      } catch (const std::exception&) {
+        shown = false;
+      }
+      throw ENoMailProgram(Format(shown ? "%s The debug log is packed into \"%s\"; its folder has been opened."
+                                        : "%s The debug log is packed into \"%s\".",
+                                  {e.Message(), archive}));
     } catch (...) {
       // The mail program never got the message: the archive goes. After a
       // successful hand-over it stays, since the mail program reads the
       // attachment only when the message is sent.
       std::error_code ec;
-      std::filesystem::remove(archive, ec);
+      std::filesystem::remove(PathFromUtf8(archive), ec);
       throw;
     }
     logger.LogEvent("Debug log handed to the mail program: " + archive);

@@ -1,7 +1,5 @@
 #include "common/logging/logarchive.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -22,12 +20,8 @@ namespace {
 // names they get in the archive; removed with everything in it.
 class StagingFolder {
  public:
-  explicit StagingFolder(const std::string& directory) {
-    std::string pattern = IncludeTrailingBackslash(directory) + ".packing-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-      throw EFileError("Cannot create folder \"" + directory + "\": " + std::generic_category().message(errno));
-    path_ = pattern;
-  }
+  explicit StagingFolder(const std::string& directory)
+      : path_(PathFromUtf8(CreateUniqueFolder(directory, ".packing-"))) {}
   ~StagingFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
@@ -39,17 +33,17 @@ class StagingFolder {
 
   // Copies a file in under its own name; returns that name.
   std::string AddFile(const std::string& fileName) {
-    const std::string name = fs::path(fileName).filename().string();
+    const std::string name = Utf8FromPath(PathFromUtf8(fileName).filename());
     std::error_code ec;
-    fs::copy_file(fileName, path_ / name, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(PathFromUtf8(fileName), path_ / PathFromUtf8(name), fs::copy_options::overwrite_existing, ec);
     if (ec) throw EFileError("Cannot open file \"" + fileName + "\". " + ec.message());
     return name;
   }
 
   std::string AddContent(const std::string& name, const std::string& content) {
-    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(path_ / PathFromUtf8(name), std::ios::binary | std::ios::trunc);
     out << content;
-    if (!out.flush()) throw EFileError("Cannot create file \"" + (path_ / name).string() + "\"");
+    if (!out.flush()) throw EFileError("Cannot create file \"" + Utf8FromPath(path_ / PathFromUtf8(name)) + "\"");
     return name;
   }
 
@@ -80,7 +74,7 @@ std::string PackLogs(TCommonLoggerKeeper& keeper, const TMemoryStream& sessionUs
 
   const std::string archive = LogArchiveFileName(request.Directory, request.ProgramName, request.Time);
   std::error_code ec;
-  fs::create_directories(request.Directory, ec);
+  fs::create_directories(PathFromUtf8(request.Directory), ec);
   if (ec) throw EFileError("Cannot create folder \"" + request.Directory + "\": " + ec.message());
 
   StagingFolder staging(request.Directory);
@@ -98,16 +92,17 @@ std::string PackLogs(TCommonLoggerKeeper& keeper, const TMemoryStream& sessionUs
 
   // The archive is made inside the staging folder and then moved over any
   // archive of the same name, so a failed pack leaves the old one alone.
-  const std::string packed = (staging.Path() / "archive.7z").string();
+  const std::string packed = Utf8FromPath(staging.Path() / "archive.7z");
   std::vector<std::string> args = {"a", "-t7z", "-mx=5", "-p", "-y", "-bso0", "-bsp0", packed, "--"};
   args.insert(args.end(), entries.begin(), entries.end());
-  TProcessResult result = RunProcess(request.SevenZipProgram, args, request.Password + "\n", staging.Path().string());
+  TProcessResult result =
+      RunProcess(request.SevenZipProgram, args, request.Password + "\n", Utf8FromPath(staging.Path()));
   if (result.ExitCode != 0) {
     std::string reason = LastLine(result.Output);
     throw EOSError("7-Zip could not pack the log files (exit code " + std::to_string(result.ExitCode) + ")" +
                    (reason.empty() ? std::string(".") : ": " + reason));
   }
-  fs::rename(packed, archive, ec);
+  fs::rename(PathFromUtf8(packed), PathFromUtf8(archive), ec);
   if (ec) throw EFileError("Cannot create file \"" + archive + "\". " + ec.message());
   return archive;
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/base/commonfunctions.h"
+
 namespace tai {
 
 TFileLogOutput::TFileLogOutput(std::string fileName) : fileName_(std::move(fileName)) { Open(); }
@@ -13,9 +15,10 @@ TFileLogOutput::~TFileLogOutput() { CloseFile(); }
 void TFileLogOutput::Open() {
   if (file_ || fileName_.empty()) return;
   std::error_code ec;
-  std::filesystem::path dir = std::filesystem::path(fileName_).parent_path();
+  const std::filesystem::path file = PathFromUtf8(fileName_);
+  const std::filesystem::path dir = file.parent_path();
   if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-  file_ = std::fopen(fileName_.c_str(), "ab");
+  file_ = OpenStdioFile(file, "ab");
 }
 
 void TFileLogOutput::Write(const std::string& text) {

@@ -1,6 +1,9 @@
-// The desktop's secret store through QtKeychain: Secret Service on Linux
-// desktops (gnome-keyring, KWallet), the Credential Manager on Windows, the
-// Keychain on macOS.
+// The desktop's secret store. On Linux through QtKeychain: the Secret
+// Service of the desktop (gnome-keyring, KWallet), TKeychainSecretStore below
+// (keychainsecretstore_posix.cpp). On Windows the Credential Manager, asked
+// directly (TCredentialSecretStore, credentialsecretstore.h,
+// keychainsecretstore_windows.cpp); it answers at once, so the waiting
+// described here is the Linux store's.
 //
 // Each call runs the store's job in a local event loop, so that a window
 // keeps painting while the store answers (its input waits, or the window's
@@ -36,7 +39,8 @@ namespace tai {
 // A minute: the store may ask the user to unlock it.
 inline constexpr std::chrono::milliseconds kSecretStoreTimeout{60000};
 
-// How a call waits for the store's answer: `loop` runs until done() (the
+// How a call waits for the store's answer (Linux; on Windows the store
+// answers at once and the waiter is not called): `loop` runs until done() (the
 // answer, or the time-out); `cancel` ends the wait early, and the store then
 // counts as missing, as after a time-out. Without a waiter the loop runs
 // without the user's input. The window installs one that shows the wait

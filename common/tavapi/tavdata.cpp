@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/base/commonfunctions.h"
 #include "common/base/exceptions.h"
 #include "common/base/format.h"
 #include "common/base/strutils.h"
@@ -356,7 +357,7 @@ TTavData::TFetched TTavData::FetchForConnect(const TTavAPIConnectionParam& param
   ITavAPIConnection& connection = *fetched.Connection;
 
   const std::string constantsFile = QueriesDir() + kFieldConstantsQuery;
-  if (std::filesystem::exists(constantsFile)) {
+  if (std::filesystem::exists(PathFromUtf8(constantsFile))) {
     std::unique_ptr<TDataSet> constants = connection.RunQBQuery(constantsFile, nullptr);
     auto build = [&](const char* table, const char* field) {
       constants->SetFilter(Format("TABLE_NAME='%s' and FIELD_NAME='%s'", {table, field}));

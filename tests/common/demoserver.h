@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -132,9 +133,11 @@ class DemoServer {
 
  private:
   static std::string MakeScratchDir() {
-    std::string pattern = TempDir() + "/tai-demoserver-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
+    std::random_device random;
+    for (;;) {
+      const std::string dir = TempDir() + "/tai-demoserver-" + std::to_string(random()) + std::to_string(random());
+      if (std::filesystem::create_directory(dir)) return dir;
+    }
   }
   void RemoveDir() {
     std::error_code ignored;

@@ -66,24 +66,36 @@ TEST(SendMail, HandsRecipientsSubjectAndAttachmentsToTheMailProgram) {
 
 TEST(SendMail, EachFailureOfTheMailProgramHasAClearMessage) {
   TempFolder dir;
+  // Only a missing mail program is ENoMailProgram: the archive is then
+  // offered another way.
   struct Case {
     int status;
     std::string message;
+    bool noMailProgram;
   } cases[] = {
-      {1, "The mail program refused the message; no message was sent."},
-      {2, "The specified attachment was not found. No message was sent."},
-      {3, "No mail program was found to compose the message; no message was sent."},
-      {4, "The mail program could not open a new message; no message was sent."},
-      {5, "The specified attachment could not be open; no message was sent."},
-      {9, "The mail program failed (exit code 9); no message was sent."},
+      {1, "The mail program refused the message; no message was sent.", false},
+      {2, "The specified attachment was not found. No message was sent.", false},
+      {3, "No mail program was found to compose the message; no message was sent.", true},
+      {4, "The mail program could not open a new message; no message was sent.", false},
+      {5, "The specified attachment could not be open; no message was sent.", false},
+      {9, "The mail program failed (exit code 9); no message was sent.", false},
   };
   for (const Case& c : cases) {
     std::string program = FakeMailProgram(dir, c.status);
     EXPECT_EQ(MessageOf([&] { SendMail("a@b.c", "S", "", "/x", program); }), c.message);
+    bool noMailProgram = false;
+    try {
+      SendMail("a@b.c", "S", "", "/x", program);
+    } catch (const ENoMailProgram&) {
+      noMailProgram = true;
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ(noMailProgram, c.noMailProgram) << c.status;
   }
   EXPECT_EQ(MessageOf([&] { SendMail("a@b.c", "S", "", "/x", "/no/xdg-email"); }),
             "No mail program was found to compose the message (Cannot run \"/no/xdg-email\": No such file or "
             "directory); no message was sent.");
+  EXPECT_THROW(SendMail("a@b.c", "S", "", "/x", "/no/xdg-email"), ENoMailProgram);
 }
 
 }  // namespace

@@ -199,14 +199,35 @@ TEST_F(LogViewTest, SendByMailAttachesTheArchiveAndLeavesItForTheMailProgram) {
   EXPECT_EQ(fs::path(args[4]).parent_path(), fs::path(dir / "archives"));
 }
 
-TEST_F(LogViewTest, AFailedMailIsShownAndItsArchiveRemoved) {
-  FakeProgram("xdg-email", 3);
+TEST_F(LogViewTest, AMailProgramsRefusalIsShownAndTheArchiveRemoved) {
+  FakeProgram("xdg-email", 1);
   test::ScopedEnv path("PATH", PathWithFakes());
   auto frame = Open();
   QTest::mouseClick(Find<QPushButton>(frame.get(), "BitBtn1"), Qt::LeftButton);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{
-                          "No mail program was found to compose the message; no message was sent."}));
+  EXPECT_EQ(Errors(),
+            (std::vector<std::string>{"The mail program refused the message; no message was sent."}));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "archives"), fs::directory_iterator()), 0);
+  EXPECT_TRUE(frame->isVisible());
+}
+
+// Without a mail program the archive is kept and its folder opened, so that
+// it can be sent another way; the message says where it is.
+TEST_F(LogViewTest, WithoutAMailProgramTheArchiveStaysAndItsFolderOpens) {
+  FakeProgram("xdg-email", 3);
+  const std::string opened = FakeProgram("xdg-open");
+  test::ScopedEnv path("PATH", PathWithFakes());
+  test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  auto frame = Open();
+  QTest::mouseClick(Find<QPushButton>(frame.get(), "BitBtn1"), Qt::LeftButton);
+  std::vector<fs::path> archives;
+  for (const auto& entry : fs::directory_iterator(dir / "archives")) archives.push_back(entry.path());
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_EQ(test::TestArchive(archives[0].string(), kDefaultArchivePassword), 0);
+  EXPECT_EQ(Errors(), (std::vector<std::string>{
+                          "No mail program was found to compose the message; no message was sent. The debug log is "
+                          "packed into \"" + archives[0].string() + "\"; its folder has been opened."}));
+  ASSERT_TRUE(WaitForFile(opened));
+  EXPECT_EQ(test::ReadAll(opened), (dir / "archives") + "\n");
   EXPECT_TRUE(frame->isVisible());
 }
 
