@@ -1,8 +1,13 @@
 // Loading an Aloha export file with the program's normal logger wiring: a
 // developer log writer over a memory stream and a user log writer.
 #include <benchmark/benchmark.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -17,15 +22,30 @@ namespace {
 using tai::bench::MakeExportText;
 
 long PeakRssMb() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+  return static_cast<long>(counters.PeakWorkingSetSize / (1024 * 1024));
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024;
+#endif
+}
+
+// A name of this run's own for the sample file.
+std::string SampleFileName() {
+#ifdef _WIN32
+  const unsigned long id = ::GetCurrentProcessId();
+#else
+  const unsigned long id = static_cast<unsigned long>(getpid());
+#endif
+  return (std::filesystem::temp_directory_path() / ("bench-extpay-" + std::to_string(id) + ".101")).string();
 }
 
 void BM_LoadAlohaExportFile(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
-  const std::string file =
-      (std::filesystem::temp_directory_path() / ("bench-extpay-" + std::to_string(getpid()) + ".101")).string();
+  const std::string file = SampleFileName();
   std::ofstream(file, std::ios::binary) << MakeExportText(records);
   const auto bytes = std::filesystem::file_size(file);
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/base/cp1252.h"
 #include "common/base/commonfunctions.h"
 #include "common/base/exceptions.h"
 #include "common/base/format.h"
@@ -91,7 +92,11 @@ TImportManifest ReadImportManifest(const std::string& path) {
   const std::string folder = Utf8FromPath(PathFromUtf8(path).parent_path());
 
   TImportManifest manifest;
-  std::vector<TCsvRecord> records = ParseCsv(content.str(), manifest.Problems);
+  // A spreadsheet saves its CSV in UTF-8 (with a byte order mark) or in the
+  // ANSI code page: text that is not UTF-8 is read as Windows-1252.
+  std::string text = content.str();
+  if (!IsUtf8(text)) text = Cp1252ToUtf8(text);
+  std::vector<TCsvRecord> records = ParseCsv(text, manifest.Problems);
   if (records.empty()) {
     manifest.Problems.insert(manifest.Problems.begin(), {1, "the manifest is empty: its first line must read "
                                                             "client,company,batch,files"});

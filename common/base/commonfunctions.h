@@ -93,7 +93,9 @@ std::string TempDir();
 
 // The path of a special folder given by its CSIDL number (see above), without
 // trailing delimiter; empty for other numbers and when it cannot be
-// determined. Relative XDG paths are ignored, as the XDG rules require.
+// determined. Relative XDG paths are ignored, as the XDG rules require. On
+// Windows the environment's %APPDATA%, %LOCALAPPDATA%, %ProgramData% and
+// %USERPROFILE% (when absolute) come before the known folders they name.
 std::string SpecialFolderPath(int csidl);
 
 // WhenTrue or WhenFalse.

@@ -120,20 +120,34 @@ std::string CreateUniqueFolder(const std::string& directory, const std::string& 
   throw EFileError(Format("Cannot create folder \"%s\": %s", {directory, SystemErrorText(error)}));
 }
 
+// The folder Windows names in the environment variable (which every
+// process gets from the user's profile, and which a test or an administrator
+// may point elsewhere) when it is set to an absolute path, else the known
+// folder itself.
+static std::string FolderOf(const wchar_t* variable, REFKNOWNFOLDERID id) {
+  std::wstring value(32768, L'\0');
+  const DWORD length = ::GetEnvironmentVariableW(variable, value.data(), static_cast<DWORD>(value.size()));
+  if (length > 0 && length < value.size()) {
+    value.resize(length);
+    if (PathFromUtf8(Utf8FromWide(value)).is_absolute()) return Utf8FromWide(value);
+  }
+  return KnownFolder(id);
+}
+
 std::string SpecialFolderPath(int csidl) {
   std::string path;
   switch (csidl) {
     case CSIDL_APPDATA:
-      path = KnownFolder(FOLDERID_RoamingAppData);
+      path = FolderOf(L"APPDATA", FOLDERID_RoamingAppData);
       break;
     case CSIDL_LOCAL_APPDATA:
-      path = KnownFolder(FOLDERID_LocalAppData);
+      path = FolderOf(L"LOCALAPPDATA", FOLDERID_LocalAppData);
       break;
     case CSIDL_COMMON_APPDATA:
-      path = KnownFolder(FOLDERID_ProgramData);
+      path = FolderOf(L"ProgramData", FOLDERID_ProgramData);
       break;
     case CSIDL_PROFILE:
-      path = KnownFolder(FOLDERID_Profile);
+      path = FolderOf(L"USERPROFILE", FOLDERID_Profile);
       break;
     default:
       break;

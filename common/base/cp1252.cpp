@@ -98,6 +98,14 @@ std::string Utf8ToCp1252(std::string_view text) {
   return out;
 }
 
+bool IsUtf8(std::string_view bytes) {
+  size_t i = 0;
+  char32_t cp;
+  while (i < bytes.size())
+    if (!DecodeUtf8(bytes, i, cp)) return false;
+  return true;
+}
+
 std::string KeepCp1252Chars(std::string_view text) { return Cp1252ToUtf8(Utf8ToCp1252(text)); }
 
 }  // namespace tai

@@ -17,6 +17,11 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // byte that is not valid UTF-8, becomes the inverted question mark (0xBF).
 std::string Utf8ToCp1252(std::string_view text);
 
+// Whether the bytes are UTF-8 throughout (shortest forms, no surrogates):
+// text files that are not are taken as Windows-1252 where the program reads
+// both (the manifest a spreadsheet saved in the ANSI code page).
+bool IsUtf8(std::string_view bytes);
+
 // Keeps only characters that Windows-1252 has: the round trip of the two
 // functions above, used for character data read from the payroll server.
 std::string KeepCp1252Chars(std::string_view text);

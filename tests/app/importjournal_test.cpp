@@ -11,6 +11,7 @@
 
 #include "common/base/sha256.h"
 #include "common/base/strutils.h"
+#include "tests/common/base/linuxonly.h"
 #include "tests/common/base/tempfolder.h"
 
 namespace tai {
@@ -55,6 +56,7 @@ class ImportJournalTest : public ::testing::Test {
 };
 
 TEST_F(ImportJournalTest, AnEntryIsOnDiskBeforeTheImportAndCompletedAfterTheAnswer) {
+  TAI_LINUX_ONLY("file modes");
   EXPECT_TRUE(journal.Read().Entries.empty());  // no journal yet: nothing imported
   const TJournalEntry begun = journal.Begin(server, Batch(2), {week, other}, 47);
 

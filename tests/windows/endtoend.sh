@@ -30,6 +30,7 @@ trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 export TAI_WINEPREFIX="$work/prefix"
+wine_user="${USER:-$(id -un)}"
 wine() { "$wine_run" "$@"; }
 
 # A demo payroll server of its own for each program, recording the imports.
@@ -47,12 +48,12 @@ ca_of() { sed -n 's/^CA //p' "$work/$1/server.out"; }
 
 echo "== Installing silently"
 wine "$installer" /S
-programs="$TAI_WINEPREFIX/drive_c/users/$USER/AppData/Local/Programs/Tavlora Aloha Import"
+programs="$TAI_WINEPREFIX/drive_c/users/$wine_user/AppData/Local/Programs/Tavlora Aloha Import"
 for f in tavlora-aloha-import.exe tavlora-aloha-import.com Qt6Widgets.dll platforms/qwindows.dll \
          styles/qwindowsvistastyle.dll 7zz.exe tavlora-aloha-import.red automap-words.txt queries uninstall.exe; do
   [ -e "$programs/$f" ] || fail "the installation has no $f"
 done
-menu="$TAI_WINEPREFIX/drive_c/users/$USER/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tavlora Aloha Import.lnk"
+menu="$TAI_WINEPREFIX/drive_c/users/$wine_user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tavlora Aloha Import.lnk"
 [ -f "$menu" ] || fail "no Start menu entry"
 wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TavloraAlohaImport' /v DisplayName \
   | grep -q "Tavlora Aloha Import" || fail "the uninstaller is not listed under the installed apps"
@@ -102,7 +103,7 @@ echo "equal: $(wc -c < "$windows_file") bytes"
 echo "== What the Windows program left"
 options=$(wine reg query 'HKCU\Software\Quenvale\tavlora-aloha-import\PerClientSettings\1\PerCompanySettings\1\AlohaOptions')
 echo "$options" | grep -q "Summarize *REG_SZ *0" || fail "the options are not written as strings: $options"
-local_data="$TAI_WINEPREFIX/drive_c/users/$USER/AppData/Local/tavlora-aloha-import"
+local_data="$TAI_WINEPREFIX/drive_c/users/$wine_user/AppData/Local/tavlora-aloha-import"
 grep -q "Café Nord" "$local_data/tavlora-aloha-import.log" || fail "the log does not name the folder as it is"
 grep -q '^TAIJ1 answer ' "$local_data/imports.journal" || fail "the journal has no answer"
 

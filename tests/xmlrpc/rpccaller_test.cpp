@@ -1,14 +1,12 @@
 #include "xmlrpc/rpccaller.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <functional>
 
 #include "common/base/datetime.h"
 #include "common/base/exceptions.h"
+#include "tests/xmlrpc/freeport.h"
 #include "tests/xmlrpc/rpcpeer.h"
 #include "xmlrpc/rpcstruct.h"
 #include "xmlrpc/xmlrpcerror.h"
@@ -254,15 +252,8 @@ TEST_F(RpcCallerPeer, TransportFailuresRaiseNamingTheServer) {
 
 TEST(RpcCaller, ARefusedConnectionRaisesNamingTheServer) {
   // A port that was free a moment ago and has no listener.
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  const int port = ntohs(address.sin_port);
-  ::close(s);
+  const int port = test::FreeLoopbackPort();
+  ASSERT_NE(port, 0);
 
   TRpcCaller caller;
   caller.HostName = "127.0.0.1";

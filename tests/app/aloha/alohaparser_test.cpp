@@ -1,17 +1,16 @@
 #include "app/aloha/alohaparser.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "tests/app/aloha/alohafixture.h"
 #include "common/base/exceptions.h"
 #include "common/logging/commonloggerkeeper.h"
 #include "common/logging/logwriters.h"
+#include "tests/common/base/heldfilelock.h"
 #include "tests/common/base/tempfolder.h"
 
 namespace tai {
@@ -321,15 +320,15 @@ TEST_F(AlohaFileTest, AFileThatCannotBeReadNamesItself) {
   }
   // Another program holding the file locked.
   const std::string locked = Write("extpay.101", ExportText({kHeader, "C"}));
-  int fd = ::open(locked.c_str(), O_RDONLY);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  auto lock = std::make_unique<test::HeldFileLock>(locked);
+  ASSERT_TRUE(lock->Held());
   try {
     LoadAlohaExportFile(log, locked);
     ADD_FAILURE() << "a locked file must not load";
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find(locked), std::string::npos) << e.Message();
   }
-  ::close(fd);
+  lock.reset();
   EXPECT_NO_THROW(LoadAlohaExportFile(log, locked));
 }
 

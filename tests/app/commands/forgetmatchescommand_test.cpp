@@ -9,12 +9,14 @@
 #include "common/base/childprocess.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/binder/matchmemory.h"
+#include "tests/common/base/linuxonly.h"
 #include "tests/common/base/tempfolder.h"
 
 namespace tai {
 namespace {
 
 TEST(ForgetMatchesCommand, TheProgramForgetsWhatAutoMapLearnedAndKeepsTheMappings) {
+  TAI_LINUX_ONLY("the program run through env");
   test::TempFolder home;
   SetUserSettingsDirectory(home / "config");
   {

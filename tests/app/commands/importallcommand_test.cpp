@@ -15,6 +15,7 @@
 #include "app/commands/importmanifest.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/strutils.h"
+#include "tests/common/base/tempfolder.h"
 #include "tests/app/commands/storedemocompany.h"
 #include "tests/common/demoserver.h"
 
@@ -43,8 +44,8 @@ int CountOf(const std::vector<std::string>& names, const std::string& name) {
 // values, the columns in another order, blank lines; patterns sorted, each
 // file once.
 TEST(ImportManifest, ReadsTheCsvAsSpreadsheetsSaveIt) {
-  const std::string dir = std::filesystem::temp_directory_path() / ("tai-manifest-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  test::TempFolder folder;
+  const std::string dir = folder.Path();
   std::filesystem::create_directories(dir + "/week50");
   for (const char* name : {"extpay.101", "extpay2.101", "extpay.202"}) WriteFile(dir + "/week50/" + name, "x");
   WriteFile(dir + "/m.csv",
@@ -54,7 +55,6 @@ TEST(ImportManifest, ReadsTheCsvAsSpreadsheetsSaveIt) {
             ",,,\r\n"
             "\"4\",\"HERON\",\"202\",week5?/extpay.202\r\n");
   const TImportManifest manifest = ReadImportManifest(dir + "/m.csv");
-  std::filesystem::remove_all(dir);
   EXPECT_TRUE(manifest.Problems.empty()) << ManifestProblemText(manifest.Problems.front());
   ASSERT_EQ(manifest.Lines.size(), 2u);
   EXPECT_EQ(manifest.Lines[0].Line, 2);
@@ -66,6 +66,20 @@ TEST(ImportManifest, ReadsTheCsvAsSpreadsheetsSaveIt) {
   EXPECT_EQ(manifest.Lines[1].Company, "202");
   EXPECT_EQ(manifest.Lines[1].Batch, 4);
   ASSERT_EQ(manifest.Lines[1].Files.size(), 1u);
+}
+
+// Saved by a spreadsheet in the ANSI code page (Windows-1252): the folder
+// "Café" is found under the UTF-8 name the file system has.
+TEST(ImportManifest, ReadsACsvSavedInTheAnsiCodePage) {
+  test::TempFolder dir;
+  const std::string file = dir.Write("Caf\xC3\xA9/extpay.101", "x");
+  WriteFile(dir / "m.csv", "Batch,Client,Company,Files\r\n2,HERON,101,Caf\xE9/extpay.101\r\n");
+  const TImportManifest manifest = ReadImportManifest(dir / "m.csv");
+  EXPECT_TRUE(manifest.Problems.empty()) << ManifestProblemText(manifest.Problems.front());
+  ASSERT_EQ(manifest.Lines.size(), 1u);
+  ASSERT_EQ(manifest.Lines[0].Files.size(), 1u);
+  EXPECT_EQ(std::filesystem::weakly_canonical(PathFromUtf8(manifest.Lines[0].Files[0])),
+            std::filesystem::weakly_canonical(PathFromUtf8(file)));
 }
 
 // A bureau's run against the demo payroll server with two bureau companies
@@ -82,7 +96,7 @@ class ImportAllCommandTest : public ::testing::Test {
     server = std::make_unique<test::DemoServer>(std::vector<std::string>{"--bureau", "2"});
     dir = server->Dir;
     std::filesystem::create_directories(dir + "/week");
-    ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    test::SetEnv(test::kDataHomeVariable, dir + "/data");
     SetUserSettingsDirectory(dir + "/config");
     settings = NewUserSettings("Quenvale", "tavlora-aloha-import-test");
     redirection = server->Redirection();
@@ -97,7 +111,7 @@ class ImportAllCommandTest : public ::testing::Test {
     server->Reset();
   }
   void TearDown() override {
-    ::unsetenv("XDG_DATA_HOME");
+    test::SetEnv(test::kDataHomeVariable, std::nullopt);
     settings.reset();
     server.reset();
   }

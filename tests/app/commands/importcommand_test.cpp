@@ -46,7 +46,7 @@ class ImportCommandTest : public ::testing::Test {
 
   static test::DemoServer* server;
   test::TempFolder home;
-  test::ScopedEnv dataHome{"XDG_DATA_HOME", home / "data"};  // the import journal of the test's own
+  test::ScopedEnv dataHome{test::kDataHomeVariable, home / "data"};  // the import journal of the test's own
   IkwSettingsPtr settings;
   TRedirectionProvider redirection;
   std::ostringstream out, err;

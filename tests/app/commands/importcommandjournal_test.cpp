@@ -19,6 +19,7 @@
 #include "common/base/sha256.h"
 #include "common/base/commonfunctions.h"
 #include "common/base/strutils.h"
+#include "tests/common/base/linuxonly.h"
 #include "tests/common/base/tempfolder.h"
 #include "tests/app/commands/storedemocompany.h"
 #include "tests/common/demoserver.h"
@@ -93,7 +94,7 @@ class ImportCommandJournalTest : public ::testing::Test {
 
   static test::DemoServer* server;
   test::TempFolder home;
-  test::ScopedEnv dataHome{"XDG_DATA_HOME", home / "data"};
+  test::ScopedEnv dataHome{test::kDataHomeVariable, home / "data"};
   IkwSettingsPtr settings;
   TRedirectionProvider redirection;
   std::string out, err;
@@ -202,6 +203,7 @@ TEST_F(ImportCommandJournalTest, AnImportWhoseAnswerWasLostMayHaveBeenReceivedAn
 // it wrote before sending stays, reads "may have been received", and the next
 // import of the file is refused.
 TEST_F(ImportCommandJournalTest, AProgramKilledWhileTheServerImportsLeavesAnEntryThatRefusesTheNextImport) {
+  TAI_LINUX_ONLY("the program run through a POSIX shell");
   ASSERT_TRUE(SetUpTheProgram());
   server->SetDelay("tav.sb.TCImport", 30);
   const TProcessResult killed = Program(
@@ -234,7 +236,7 @@ TEST_F(ImportCommandJournalTest, AProgramKilledWhileTheServerImportsLeavesAnEntr
 TEST_F(ImportCommandJournalTest, AJournalThatCannotBeWrittenOrReadStopsTheImportBeforeAnythingIsSent) {
   {
     // The data folder is a file: the entry cannot be written.
-    test::ScopedEnv blocked("XDG_DATA_HOME", home.Write("not-a-folder", "x"));
+    test::ScopedEnv blocked(test::kDataHomeVariable, home.Write("not-a-folder", "x"));
     EXPECT_EQ(Import({"--yes", Sample("extpay.101")}), 1);
     EXPECT_NE(err.find("error: The import journal \"" + home / "not-a-folder/tavlora-aloha-import/imports.journal" +
                        "\" cannot be written: Not a directory. Nothing was sent."),
@@ -298,6 +300,7 @@ TEST_F(ImportCommandJournalTest, AJournalWithADamagedLineStopsTheImportUnlessAll
 // the other wrote its entry. The look inside the lock that writes the entry
 // lets one send and makes the other refuse.
 TEST_F(ImportCommandJournalTest, OfTwoProgramsImportingTheSameFilesAtOnceOneSendsAndTheOtherRefuses) {
+  TAI_LINUX_ONLY("the program run through a POSIX shell");
   ASSERT_TRUE(SetUpTheProgram());
 
   // Every query takes a second: both programs have looked the files up long

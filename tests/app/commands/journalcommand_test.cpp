@@ -9,6 +9,7 @@
 
 #include "common/base/sha256.h"
 #include "common/base/strutils.h"
+#include "tests/common/base/linuxonly.h"
 #include "tests/common/base/tempfolder.h"
 
 namespace tai {
@@ -39,6 +40,7 @@ class JournalCommandTest : public ::testing::Test {
 };
 
 TEST_F(JournalCommandTest, ListsEntriesByBatchAndFileAndReportsDamagedLines) {
+  TAI_LINUX_ONLY("the program run through a POSIX shell");
   const std::string weekFile = dir.Write("files/extpay.101", "the week's records\r\n");
   const TJournalEntry first = journal.Begin(server, Batch(2), {{weekFile, Sha256Hex("the week's records\r\n")}}, 47);
   journal.Complete(first, 47, 0);

@@ -203,7 +203,7 @@ class MainFmFixture : public test::GuiFixture {
 
   test::DemoServer server;
   // The import journal in the test's own folder, empty at the start.
-  test::ScopedEnv dataHome{"XDG_DATA_HOME", dir / "data"};
+  test::ScopedEnv dataHome{test::kDataHomeVariable, dir / "data"};
 };
 
 }  // namespace test

@@ -296,10 +296,10 @@ TEST_F(MainFmImportTest, DISABLED_ChangesThenACrash) {
 
 TEST_F(MainFmImportTest, ChangesAreStoredWithinTwoSecondsSoACrashLosesNothingOlder) {
   const std::string settingsDir = dir / "config";
-  ::setenv("TAI_CRASH_TEST_SETTINGS", settingsDir.c_str(), 1);
+  test::SetEnv("TAI_CRASH_TEST_SETTINGS", settingsDir);
   const TProcessResult child = RunProcess(
       ModuleFileName(), {"--gtest_also_run_disabled_tests", "--gtest_filter=MainFmImportTest.DISABLED_ChangesThenACrash"});
-  ::unsetenv("TAI_CRASH_TEST_SETTINGS");
+  test::SetEnv("TAI_CRASH_TEST_SETTINGS", std::nullopt);
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
   ASSERT_NE(child.Output.find("changes made, ending without closing"), std::string::npos) << child.Output;
 

@@ -122,7 +122,7 @@ TEST_F(MainFmJournalTest, TheSameFilesIntoTheSameBatchAreNamedFirstNoSendsNothin
 
 TEST_F(MainFmJournalTest, AJournalThatCannotBeWrittenStopsTheImportWithAnErrorAndSendsNothing) {
   auto window = ReadyToImport();
-  test::ScopedEnv blocked("XDG_DATA_HOME", dir.Write("not-a-folder", "x"));
+  test::ScopedEnv blocked(test::kDataHomeVariable, dir.Write("not-a-folder", "x"));
   PressImport(*window);
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(Errors()[0], "The import journal \"" + dir / "not-a-folder/tavlora-aloha-import/imports.journal" +

@@ -4,6 +4,7 @@
 
 #include "common/base/childprocess.h"
 #include "common/base/mailcompose.h"
+#include "tests/common/base/linuxonly.h"
 #include "tests/common/base/tempfolder.h"
 #include "tests/common/messageof.h"
 
@@ -14,6 +15,7 @@ using test::MessageOf;
 using test::TempFolder;
 
 TEST(RunProcess, InputOutputStatusAndFolder) {
+  TAI_LINUX_ONLY("a POSIX shell script as the child");
   TempFolder dir;
   // Input reaches the program and is closed after it; both output streams
   // are collected; the status comes back; the folder is the one given.
@@ -55,6 +57,7 @@ std::string FakeMailProgram(const TempFolder& dir, int status) {
 }
 
 TEST(SendMail, HandsRecipientsSubjectAndAttachmentsToTheMailProgram) {
+  TAI_LINUX_ONLY("a POSIX shell script as the child");
   TempFolder dir;
   std::string program = FakeMailProgram(dir, 0);
   SendMail("support@example.com\n\n  -x@example.com \n", "Debug log - A, 2026.12.15 10:30", "",
@@ -65,6 +68,7 @@ TEST(SendMail, HandsRecipientsSubjectAndAttachmentsToTheMailProgram) {
 }
 
 TEST(SendMail, EachFailureOfTheMailProgramHasAClearMessage) {
+  TAI_LINUX_ONLY("a POSIX shell script as the child");
   TempFolder dir;
   // Only a missing mail program is ENoMailProgram: the archive is then
   // offered another way.

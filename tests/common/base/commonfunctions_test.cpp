@@ -1,9 +1,5 @@
 #include "common/base/commonfunctions.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,11 +8,14 @@
 #include <vector>
 
 #include "common/base/exceptions.h"
+#include "tests/common/base/heldfilelock.h"
+#include "tests/common/base/linuxonly.h"
 #include "tests/common/base/tempfolder.h"
 
 namespace tai {
 namespace {
 
+using test::HeldFileLock;
 using test::ScopedEnv;
 using test::TempFolder;
 
@@ -24,8 +23,12 @@ TEST(CommonFunctions, ExecutableNameAndDirectory) {
   std::string full = ModuleFileName();
   ASSERT_FALSE(full.empty());
   EXPECT_TRUE(std::filesystem::is_regular_file(full));
+#ifdef _WIN32
+  EXPECT_EQ(ExeFileName(), "test_base.exe");
+#else
   EXPECT_EQ(ExeFileName(), "test_base");
-  EXPECT_EQ(ExeDir().back(), '/');
+#endif
+  EXPECT_EQ(ExeDir().back(), PathDelim);
   EXPECT_EQ(ExeDir() + ExeFileName(), full);
 }
 
@@ -51,19 +54,17 @@ TEST(CommonFunctions, ReadFileToStringOfMissingFileNamesIt) {
 TEST(CommonFunctions, ReadFileToStringRefusesALockedFileAndReleasesItsOwnLock) {
   TempFolder folder;
   std::string name = folder.Write("locked.txt", "content");
-  int fd = ::open(name.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  HeldFileLock lock(name);
+  ASSERT_TRUE(lock.Held());
   try {
     ReadFileToString(name);
     ADD_FAILURE() << "no exception";
   } catch (const EFileError& e) {
     EXPECT_EQ(e.Message(), "Cannot open file \"" + name + "\". The file is locked by another process.");
   }
-  ::flock(fd, LOCK_UN);
+  lock.Release();
   EXPECT_EQ(ReadFileToString(name), "content");
-  EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);  // the read let go of its lock
-  ::close(fd);
+  EXPECT_TRUE(lock.Retake());  // the read let go of its lock
 }
 
 TEST(CommonFunctions, HexEncodeAndDecode) {
@@ -108,6 +109,15 @@ TEST(CommonFunctions, TrailingDelimiter) {
     const char* included;
     const char* excluded;
   };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"", "", ""},
+      {"C:\\", "C:\\", "C:"},
+      {"C:\\tmp", "C:\\tmp\\", "C:\\tmp"},
+      {"C:\\tmp\\", "C:\\tmp\\", "C:\\tmp"},
+      {"dir/", "dir/", "dir"},  // Windows reads '/' as a delimiter too
+  };
+#else
   const Case cases[] = {
       {"", "", ""},
       {"/", "/", ""},
@@ -115,6 +125,7 @@ TEST(CommonFunctions, TrailingDelimiter) {
       {"/tmp/", "/tmp/", "/tmp"},
       {"dir\\", "dir\\/", "dir\\"},  // a Windows delimiter is an ordinary character here
   };
+#endif
   for (const Case& c : cases) {
     EXPECT_EQ(IncludeTrailingBackslash(c.s), c.included) << c.s;
     EXPECT_EQ(ExcludeTrailingBackslash(c.s), c.excluded) << c.s;
@@ -122,6 +133,7 @@ TEST(CommonFunctions, TrailingDelimiter) {
 }
 
 TEST(CommonFunctions, TempDirHasNoTrailingDelimiter) {
+  TAI_LINUX_ONLY("$TMPDIR");
   TempFolder folder;
   {
     ScopedEnv tmp("TMPDIR", folder.Path() + "/");
@@ -134,7 +146,26 @@ TEST(CommonFunctions, TempDirHasNoTrailingDelimiter) {
   EXPECT_EQ(TempDir(), "/tmp");
 }
 
+#ifdef _WIN32
+TEST(CommonFunctions, SpecialFolderPathFollowsTheEnvironmentThenTheKnownFolders) {
+  TempFolder folder;
+  const std::string local = folder.Path() + "\\Local";
+  {
+    ScopedEnv variable("LOCALAPPDATA", local + "\\");
+    EXPECT_EQ(SpecialFolderPath(CSIDL_LOCAL_APPDATA), local);
+  }
+  {
+    ScopedEnv variable("APPDATA", "relative\\Roaming");
+    const std::string known = SpecialFolderPath(CSIDL_APPDATA);
+    EXPECT_FALSE(known.empty());
+    EXPECT_NE(known, "relative\\Roaming");
+  }
+  EXPECT_EQ(SpecialFolderPath(5), "");
+}
+#endif
+
 TEST(CommonFunctions, SpecialFolderPathFollowsXdg) {
+  TAI_LINUX_ONLY("the XDG folders");
   using Env = std::optional<std::string>;
   struct Case {
     Env home, configHome, dataHome, configDirs;

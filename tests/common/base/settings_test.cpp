@@ -12,6 +12,7 @@
 
 #include "common/base/kwsettings.h"
 #include "common/base/kwsettingsqt.h"
+#include "tests/common/base/linuxonly.h"
 #include "tests/common/base/tempfolder.h"
 
 namespace tai {
@@ -226,6 +227,7 @@ TEST_F(SettingsTest, DeletingAKeyOrAValueKeepsWhatMerelySharesItsName) {
 }
 
 TEST_F(SettingsTest, TheFileIsPrivateToTheUserAfterEveryWrite) {
+  TAI_LINUX_ONLY("file modes");
   mode_t oldMask = ::umask(022);
   settings->SetAsString("TavloraConnection\\PasswordHex", "00");
   EXPECT_EQ(FileMode(fileName), 0600u);

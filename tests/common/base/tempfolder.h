@@ -11,7 +11,18 @@
 #include <random>
 #include <string>
 
+#include "common/base/commonfunctions.h"
+
 namespace tai::test {
+
+// The environment variable that names the folder of the user's local
+// application data (the import journal's, the learned matches'): a test
+// points it into a folder of its own.
+#ifdef _WIN32
+inline constexpr const char* kDataHomeVariable = "LOCALAPPDATA";
+#else
+inline constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
+#endif
 
 class TempFolder {
  public:
@@ -39,15 +50,27 @@ class TempFolder {
 
   // Writes a file (creating its folders) and returns its full name.
   std::string Write(const std::string& name, const std::string& content) const {
-    std::filesystem::path file = std::filesystem::path(path_) / name;
+    std::filesystem::path file = PathFromUtf8(path_ + "/" + name);
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
-    return file.string();
+    return Utf8FromPath(file);
   }
 
  private:
   std::string path_;
 };
+
+// Sets the environment variable (value == nullopt unsets it).
+inline void SetEnv(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value ? value->c_str() : "");
+#else
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
+#endif
+}
 
 class ScopedEnv {
  public:
@@ -61,16 +84,7 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  static void Set(const char* name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-    ::_putenv_s(name, value ? value->c_str() : "");
-#else
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-#endif
-  }
+  static void Set(const char* name, const std::optional<std::string>& value) { SetEnv(name, value); }
   std::string name_;
   std::optional<std::string> old_;
 };

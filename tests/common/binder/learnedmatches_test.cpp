@@ -20,6 +20,7 @@
 #include "common/binder/textautomapper.h"
 #include "common/binder/textsimilarity.h"
 #include "common/logging/commonloggerkeeper.h"
+#include "tests/common/base/linuxonly.h"
 #include "tests/common/binder/binderfixture.h"
 #include "tests/common/logging/recordingsink.h"
 
@@ -286,6 +287,7 @@ TEST(LearnedMatchesLock, Writer) {
 // import-all, say): every change reads, changes and writes the pairs under
 // the lock, so that neither undoes the other's.
 TEST(LearnedMatchesLock, TwoProgramsLoseNothing) {
+  TAI_LINUX_ONLY("writers started through a POSIX shell");
   const std::string dir = (std::filesystem::temp_directory_path() / ("tai-learned-" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(dir);
   const std::string file = dir + "/settings";

@@ -12,6 +12,7 @@
 #include "common/gui/loggerrichviewframe.h"
 #include "common/logging/logsupportsettings.h"
 #include "common/gui/tavapiclientmainfm.h"
+#include "tests/common/base/linuxonly.h"
 #include "tests/common/gui/guifixture.h"
 #include "tests/common/logging/archivelisting.h"
 
@@ -149,6 +150,7 @@ TEST_F(LogViewTest, TwoEmployeeCodesShowAQuestionMarkAndTheLaterSinksMissTheMess
 }
 
 TEST_F(LogViewTest, PackAndOpenFolderMakesAnArchiveOnlyThePasswordOpensAndShowsItsFolder) {
+  TAI_LINUX_ONLY("stand-in desktop programs as shell scripts");
   const std::string opened = FakeProgram("xdg-open");
   test::ScopedEnv path("PATH", PathWithFakes());
   test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
@@ -180,6 +182,7 @@ TEST_F(LogViewTest, PackAndOpenFolderMakesAnArchiveOnlyThePasswordOpensAndShowsI
 }
 
 TEST_F(LogViewTest, SendByMailAttachesTheArchiveAndLeavesItForTheMailProgram) {
+  TAI_LINUX_ONLY("stand-in desktop programs as shell scripts");
   const std::string mailed = FakeProgram("xdg-email");
   test::ScopedEnv path("PATH", PathWithFakes());
   auto frame = Open();
@@ -200,6 +203,7 @@ TEST_F(LogViewTest, SendByMailAttachesTheArchiveAndLeavesItForTheMailProgram) {
 }
 
 TEST_F(LogViewTest, AMailProgramsRefusalIsShownAndTheArchiveRemoved) {
+  TAI_LINUX_ONLY("stand-in desktop programs as shell scripts");
   FakeProgram("xdg-email", 1);
   test::ScopedEnv path("PATH", PathWithFakes());
   auto frame = Open();
@@ -213,6 +217,7 @@ TEST_F(LogViewTest, AMailProgramsRefusalIsShownAndTheArchiveRemoved) {
 // Without a mail program the archive is kept and its folder opened, so that
 // it can be sent another way; the message says where it is.
 TEST_F(LogViewTest, WithoutAMailProgramTheArchiveStaysAndItsFolderOpens) {
+  TAI_LINUX_ONLY("stand-in desktop programs as shell scripts");
   FakeProgram("xdg-email", 3);
   const std::string opened = FakeProgram("xdg-open");
   test::ScopedEnv path("PATH", PathWithFakes());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -198,7 +200,9 @@ TEST_F(UserLogFileTest, CreatesTheFolderAppendsAcrossRunsAndReopensAfterClose) {
 }
 
 TEST_F(UserLogFileTest, AnUnwritableFileLosesEntriesWithoutError) {
+#ifndef _WIN32
   if (::geteuid() == 0) GTEST_SKIP() << "root writes through permissions";
+#endif
   fs::create_directories(dir);
   const fs::path file = dir / "user.log";
   std::ofstream(file) << "";

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The Aloha-load and conversion benchmarks built for Linux and for Windows
+# from the same code with the same compiler family (GCC 12 / MinGW-w64 GCC 12)
+# and run one after the other on this machine, the Windows build under Wine:
+#
+#   bash tools/windows/bench.sh
+#
+# Prints each benchmark's time on both and the ratio Windows / Linux; the
+# target is at most 1.5. Needs the Windows toolchain (tools/windows/build.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+bash tools/setup-deps.sh
+env_file="${TAI_WINDOWS_CACHE:-$HOME/.cache/tavlora-aloha-import/windows}/current/toolchain.env"
+[ -f "$env_file" ] || { echo "bench.sh: no Windows toolchain; build it with: bash tools/windows/build.sh" >&2; exit 1; }
+# shellcheck source=/dev/null
+. "$env_file"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+benches=(bench_alohaparser bench_alohaconversion)
+linux=build-windows-bench/linux
+windows=build-windows-bench/windows
+cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DTAI_BUILD_TESTS=OFF -DTAI_BUILD_BENCH=ON > /dev/null
+cmake --build "$linux" --target "${benches[@]}" -j"$jobs"
+cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$TAI_WIN_TOOLCHAIN_FILE" -DCMAKE_BUILD_TYPE=Release \
+  -DTAI_BUILD_TESTS=OFF -DTAI_BUILD_BENCH=ON -DTAI_WIN_PREFIX="$TAI_WIN_PREFIX" \
+  -DTAI_WIN_RUNTIME_DLL_DIR="$TAI_WIN_RUNTIME_DLL_DIR" > /dev/null
+cmake --build "$windows" --target "${benches[@]}" -j"$jobs"
+
+out=build-windows-bench/results
+mkdir -p "$out"
+"$TAI_WIN_WINE_RUN" --init
+for b in "${benches[@]}"; do
+  "$linux/bench/$b" --benchmark_format=json > "$out/$b.linux.json"
+  "$TAI_WIN_WINE_RUN" "$windows/bench/$b.exe" --benchmark_format=json > "$out/$b.windows.json"
+done
+"$TAI_WIN_WINE_RUN" --stop || true
+
+python3 - "$out" "${benches[@]}" <<'PY'
+import json, sys
+out, benches = sys.argv[1], sys.argv[2:]
+worst = 0.0
+print(f"{'benchmark':<40} {'Linux ms':>10} {'Wine ms':>10} {'ratio':>6}")
+for b in benches:
+    linux = {r["name"]: r for r in json.load(open(f"{out}/{b}.linux.json"))["benchmarks"]}
+    windows = {r["name"]: r for r in json.load(open(f"{out}/{b}.windows.json"))["benchmarks"]}
+    for name, l in linux.items():
+        w = windows[name]
+        ratio = w["real_time"] / l["real_time"]
+        worst = max(worst, ratio)
+        print(f"{name:<40} {l['real_time']:>10.1f} {w['real_time']:>10.1f} {ratio:>6.2f}")
+print(f"worst ratio {worst:.2f} (target: at most 1.5)")
+PY
