@@ -40,9 +40,12 @@ fi
 
 build="${TAI_WINDOWS_BUILD:-build-windows}"
 jobs=$(nproc 2>/dev/null || echo 2)
+# TAI_WINDOWS_TESTS=ON builds the test suite beside the program
+# (tools/windows/test.sh); TAI_WINDOWS_CMAKE_ARGS adds settings of its own.
+read -r -a extra <<< "${TAI_WINDOWS_CMAKE_ARGS:-}"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$TAI_WIN_TOOLCHAIN_FILE" -DCMAKE_BUILD_TYPE=Release \
-  -DTAI_BUILD_TESTS=OFF -DTAI_BUILD_BENCH=OFF -DTAI_WIN_PREFIX="$TAI_WIN_PREFIX" \
-  -DTAI_WIN_RUNTIME_DLL_DIR="$TAI_WIN_RUNTIME_DLL_DIR" > /dev/null
+  -DTAI_BUILD_TESTS="${TAI_WINDOWS_TESTS:-OFF}" -DTAI_BUILD_BENCH=OFF -DTAI_WIN_PREFIX="$TAI_WIN_PREFIX" \
+  -DTAI_WIN_RUNTIME_DLL_DIR="$TAI_WIN_RUNTIME_DLL_DIR" "${extra[@]}" > /dev/null
 cmake --build "$build" -j"$jobs"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

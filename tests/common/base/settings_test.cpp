@@ -231,7 +231,7 @@ TEST_F(SettingsTest, TheFileIsPrivateToTheUserAfterEveryWrite) {
   mode_t oldMask = ::umask(022);
   settings->SetAsString("TavloraConnection\\PasswordHex", "00");
   EXPECT_EQ(FileMode(fileName), 0600u);
-  EXPECT_EQ(FileMode(fs::path(fileName).parent_path()), 0700u);
+  EXPECT_EQ(FileMode(fs::path(fileName).parent_path().string()), 0700u);
 
   ::chmod(fileName.c_str(), 0644);  // loosened by someone else
   settings->SetAsBoolean("TavloraConnection\\SavePassword", true);
