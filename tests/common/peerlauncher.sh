@@ -17,6 +17,9 @@ mkfifo "$folder/in" || exit 1
 "$@" < "$folder/in" > "$folder/out" 2> "$folder/err" &
 peer=$!
 exec 3> "$folder/in"
+# Both ends are open: the pipe's name goes, so that nothing on the Windows
+# side ever opens it (Wine would wait there for a writer).
+rm -f "$folder/in"
 waited=0
 while [ ! -e "$folder/stop" ] && [ "$waited" -lt 4200 ] && kill -0 "$peer" 2>/dev/null; do
   sleep 0.1

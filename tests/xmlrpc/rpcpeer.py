@@ -151,7 +151,9 @@ class Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
 def main():
     folder = tempfile.mkdtemp(prefix="rpcpeer-")
     try:
-        make_certificates(folder, "Test peer CA", "Test", 2, "IP:127.0.0.1")
+        # 127.0.0.1 also as a DNS name: libcurl's Schannel backend (the
+        # Windows build) matches the host only against the DNS names.
+        make_certificates(folder, "Test peer CA", "Test", 2, "IP:127.0.0.1,DNS:127.0.0.1")
         server = Server(("127.0.0.1", 0), requestHandler=Handler, logRequests=False,
                         allow_none=False, use_builtin_types=True)
         server.register_function(lambda *params: list(params), "echo")
