@@ -14,6 +14,9 @@
 ; makensis -DVERSION=1.4.0 -DFILEVERSION=1.4.0.2642 -DSOURCE=<installed folder> -DOUTFILE=<setup.exe> installer.nsi
 
 Unicode true
+; A 64-bit installer for the 64-bit program: it runs where the program runs
+; (Wine's 64-bit-only installations too) and sees the 64-bit registry.
+Target amd64-unicode
 !include "MUI2.nsh"
 
 !ifndef VERSION

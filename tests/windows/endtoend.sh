@@ -108,10 +108,12 @@ grep -q "Café Nord" "$local_data/tavlora-aloha-import.log" || fail "the log doe
 grep -q '^TAIJ1 answer ' "$local_data/imports.journal" || fail "the journal has no answer"
 
 echo "== Uninstalling silently"
-# In place ("_?="), so that the uninstaller is waited for; it leaves only itself then.
-wine "$programs/uninstall.exe" /S "_?=$(winpath "$programs")"
-rm -f "$programs/uninstall.exe"
+# The uninstaller copies itself away and runs from there: wait until every
+# program of the prefix has ended.
+wine "$programs/uninstall.exe" /S
+WINEPREFIX="$TAI_WINEPREFIX" /usr/lib/wine/wineserver64 -w 2>/dev/null || WINEPREFIX="$TAI_WINEPREFIX" /usr/lib/wine/wineserver -w
 [ ! -e "$programs/tavlora-aloha-import.exe" ] || fail "the program is still installed"
+[ ! -e "$programs" ] || fail "the program's folder is still there: $(ls -A "$programs")"
 [ ! -e "$menu" ] || fail "the Start menu entry is still there"
 if wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TavloraAlohaImport' >/dev/null 2>&1; then
   fail "the uninstaller is still listed"
