@@ -65,7 +65,7 @@ for _ in $(seq 1 120); do
   sleep 0.5
 done
 [ -n "$window" ] || { cat "$work/program.out" >&2; echo "screenshot.sh: the window did not show" >&2; exit 1; }
-sleep 5  # the window reads its settings and paints
+sleep 15  # the window reads its settings and paints
 mkdir -p docs/screenshots
 import -display "$DISPLAY" -window "$window" -frame docs/screenshots/windows-main.png
 echo "docs/screenshots/windows-main.png"
