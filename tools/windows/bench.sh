@@ -18,17 +18,20 @@ env_file="${TAI_WINDOWS_CACHE:-$HOME/.cache/tavlora-aloha-import/windows}/curren
 
 jobs=$(nproc 2>/dev/null || echo 2)
 benches=(bench_alohaparser bench_alohaconversion)
-linux=build-windows-bench/linux
-windows=build-windows-bench/windows
+# The Release builds tools/windows/test.sh makes (the Linux program's and the
+# Windows one), with the benchmarks added.
+linux=build-windows-test/linux
+windows=${TAI_WINDOWS_BUILD:-build-windows}
 cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DTAI_BUILD_TESTS=OFF -DTAI_BUILD_BENCH=ON > /dev/null
 cmake --build "$linux" --target "${benches[@]}" -j"$jobs"
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$TAI_WIN_TOOLCHAIN_FILE" -DCMAKE_BUILD_TYPE=Release \
-  -DTAI_BUILD_TESTS=OFF -DTAI_BUILD_BENCH=ON -DTAI_WIN_PREFIX="$TAI_WIN_PREFIX" \
-  -DTAI_WIN_RUNTIME_DLL_DIR="$TAI_WIN_RUNTIME_DLL_DIR" > /dev/null
+  -DTAI_BUILD_BENCH=ON -DTAI_WIN_PREFIX="$TAI_WIN_PREFIX" -DTAI_WIN_RUNTIME_DLL_DIR="$TAI_WIN_RUNTIME_DLL_DIR" > /dev/null
 cmake --build "$windows" --target "${benches[@]}" -j"$jobs"
 
-out=build-windows-bench/results
+out=build-windows-bench
 mkdir -p "$out"
+# A Wine prefix (and X server) of the benchmark's own.
+export TAI_WINEPREFIX="$(pwd)/$out/wineprefix"
 "$TAI_WIN_WINE_RUN" --init
 for b in "${benches[@]}"; do
   "$linux/bench/$b" --benchmark_format=json > "$out/$b.linux.json"

@@ -4,6 +4,7 @@
 
 #include "common/base/childprocess.h"
 #include "common/base/mailcompose.h"
+#include "tests/common/base/systemtext.h"
 #include "tests/common/base/linuxonly.h"
 #include "tests/common/base/tempfolder.h"
 #include "tests/common/messageof.h"
@@ -44,7 +45,7 @@ TEST(RunProcess, AProgramThatDoesNotReadItsInput) {
 
 TEST(RunProcess, AMissingProgramRaises) {
   EXPECT_EQ(MessageOf<EOSError>([] { RunProcess("/no/such/program", {}); }),
-            "Cannot run \"/no/such/program\": No such file or directory");
+            "Cannot run \"/no/such/program\": " + test::NoSuchFileText());
 }
 
 // A stand-in for xdg-email that records its arguments, one per line, and

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/base/exceptions.h"
+#include "tests/common/base/systemtext.h"
 #include "tests/common/base/heldfilelock.h"
 #include "tests/common/base/linuxonly.h"
 #include "tests/common/base/tempfolder.h"
@@ -46,7 +47,7 @@ TEST(CommonFunctions, ReadFileToStringOfMissingFileNamesIt) {
     ReadFileToString(name);
     FAIL() << "no exception";
   } catch (const EFileError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + name + "\". No such file or directory");
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + name + "\". " + test::NoSuchFileText());
   }
   EXPECT_THROW(ReadFileToString(folder.Path()), EFileError);  // a directory
 }
