@@ -29,14 +29,35 @@ std::shared_ptr<TGenericRedirection> FromText(const std::string& iniText) {
 
 std::string AppDir() { return ExcludeTrailingBackslash(ExeDir()); }
 
+// A directory as the redirection gives it back: the platform's delimiter
+// appended in place of the "/" the expectation ends with (the delimiters
+// written in the value stay as written).
+std::string Dir(std::string expected) {
+  if (!expected.empty() && expected.back() == '/') expected.back() = PathDelim;
+  return expected;
+}
+
+// The file in the folder, joined as the program joins them.
+std::string In(const std::string& folder, const std::string& name) { return IncludeTrailingBackslash(folder) + name; }
+
+// A path the system gives (a folder of the file system) in the platform's
+// notation: on Windows with "\\" throughout.
+std::string Native(std::string path) {
+#ifdef _WIN32
+  for (char& c : path)
+    if (c == '/') c = '\\';
+#endif
+  return path;
+}
+
 TEST(Redirection, DirectoryReferencesExpandThroughOtherDirectories) {
   auto r = FromText(
       "[Directories]\n"
       "Data=%AppDir%/data\n"
       "Logs=%Data%/logs\n"
       "Spaced =   %data%/x  \n");
-  EXPECT_EQ(r->GetDirectory("Logs"), AppDir() + "/data/logs/");
-  EXPECT_EQ(r->GetDirectory("spaced"), AppDir() + "/data/x/");
+  EXPECT_EQ(r->GetDirectory("Logs"), Dir(AppDir() + "/data/logs/"));
+  EXPECT_EQ(r->GetDirectory("spaced"), Dir(AppDir() + "/data/x/"));
 }
 
 TEST(Redirection, ExpansionOfValues) {
@@ -50,7 +71,11 @@ TEST(Redirection, ExpansionOfValues) {
       {"/ends/", "/ends/"},
       {"/100%%/x", "/100%/x/"},
       {"%%%%", "%%/"},
+#ifdef _WIN32
+      {"C:\\Data\\", "C:\\Data\\"},  // a delimiter already there
+#else
       {"C:\\Data\\", "C:\\Data\\/"},  // Windows separators are kept as written
+#endif
       {"%TEMPDIR%", "<tmp>/"},
       {"%Other% / y", "/other / y/"},
       {"%tempdir%%other%", "<tmp>/other/"},
@@ -59,7 +84,9 @@ TEST(Redirection, ExpansionOfValues) {
   ScopedEnv tmp("TMPDIR", folder.Path());
   for (const Case& c : cases) {
     auto r = FromText("[Directories]\nD=" + c.value + "\nOther=/other\n");
-    EXPECT_EQ(r->GetDirectory("D"), ReplaceAll(c.directory, "<tmp>", folder.Path())) << c.value;
+    // A value that ends with a delimiter keeps it as written.
+    const std::string expected = ReplaceAll(c.directory, "<tmp>", TempDir());
+    EXPECT_EQ(r->GetDirectory("D"), !c.value.empty() && c.value.back() == '/' ? expected : Dir(expected)) << c.value;
   }
 }
 
@@ -115,7 +142,7 @@ TEST(Redirection, MultiplyingReferencesStopWithAnError) {
   text += "L40=/0123456789\n";
   auto r = FromText(text);
   EXPECT_THROW(r->GetDirectory("L0"), ERedirectionSyntaxError);
-  EXPECT_EQ(r->GetDirectory("L38"), "/0123456789/0123456789/0123456789/0123456789/");
+  EXPECT_EQ(r->GetDirectory("L38"), Dir("/0123456789/0123456789/0123456789/0123456789/"));
 }
 
 TEST(Redirection, BuiltInNames) {
@@ -137,11 +164,17 @@ TEST(Redirection, BuiltInNames) {
   const std::pair<const char*, std::string> cases[] = {
       {"Work", WorkDir()},
       {"App", AppDir()},
-      {"Temp", tmpFolder.Path()},
+      {"Temp", TempDir()},
+#ifdef _WIN32
+      {"AppData", SpecialFolderPath(CSIDL_APPDATA)},
+      {"LocalAppData", SpecialFolderPath(CSIDL_LOCAL_APPDATA)},
+      {"CommonAppData", SpecialFolderPath(CSIDL_COMMON_APPDATA)},
+#else
       {"AppData", "/x/config"},
       {"LocalAppData", "/x/data"},
       {"CommonAppData", "/x/common"},
-      {"This", folder.Path() + "/sub"},
+#endif
+      {"This", Native(folder.Path() + "/sub")},
   };
   for (const auto& [alias, value] : cases) EXPECT_EQ(r->GetFileName(alias), value) << alias;
 
@@ -153,8 +186,8 @@ TEST(Redirection, BuiltInsWinInsideReferencesOnly) {
   TempFolder tmpFolder;
   ScopedEnv tmp("TMPDIR", tmpFolder.Path());
   auto r = FromText("[Directories]\nTempDir=/mine\nD=%TempDir%/x\n");
-  EXPECT_EQ(r->GetDirectory("D"), tmpFolder.Path() + "/x/");
-  EXPECT_EQ(r->GetDirectory("TempDir"), "/mine/");
+  EXPECT_EQ(r->GetDirectory("D"), Dir(TempDir() + "/x/"));
+  EXPECT_EQ(r->GetDirectory("TempDir"), Dir("/mine/"));
 }
 
 TEST(Redirection, WorkDirIsCapturedOnce) {
@@ -170,8 +203,8 @@ TEST(Redirection, WorkDirIsCapturedOnce) {
 
 TEST(Redirection, AliasLookupIgnoresCaseButDuplicateCheckDoesNot) {
   auto r = FromText("[Directories]\nData=/first\nDATA=/second\n[Filenames]\nLog=/a.log\n");
-  EXPECT_EQ(r->GetDirectory("data"), "/first/");
-  EXPECT_EQ(r->GetDirectory("DATA"), "/first/");
+  EXPECT_EQ(r->GetDirectory("data"), Dir("/first/"));
+  EXPECT_EQ(r->GetDirectory("DATA"), Dir("/first/"));
   EXPECT_EQ(r->GetFileName("LOG"), "/a.log");
 }
 
@@ -218,7 +251,7 @@ TEST(Redirection, ReadsOnlyItsTwoSectionsByIniRules) {
       "Archives=/arch\r\n");
   EXPECT_EQ(r->Directories(), (std::vector<std::string>{"Queries=/q", "Archives=/arch"}));
   EXPECT_EQ(r->Filenames(), (std::vector<std::string>{"Log=/l.log"}));
-  EXPECT_EQ(r->GetDirectory("Queries"), "/q/");
+  EXPECT_EQ(r->GetDirectory("Queries"), Dir("/q/"));
   EXPECT_THROW(r->GetDirectory("Hidden"), ERedirectionNotFound);
   EXPECT_THROW(r->GetDirectory("Stray"), ERedirectionNotFound);
 }
@@ -227,7 +260,7 @@ TEST(Redirection, FileNamesAndReport) {
   auto r = FromText("[Directories]\nD=/d\nBad=%Nope%\n[Filenames]\nA=%D%a.txt\nB=/b.txt\n");
   EXPECT_EQ(r->GetFileNames(), (std::vector<std::string>{"/da.txt", "/b.txt"}));
   EXPECT_EQ(r->Report(),
-            "[Directories]\nD=/d/\nBad=(Redirection: syntax error: Cannot expand <%Nope%>)\n"
+            "[Directories]\nD=" + Dir("/d/") + "\nBad=(Redirection: syntax error: Cannot expand <%Nope%>)\n"
             "[Filenames]\nA=/da.txt\nB=/b.txt\n");
 }
 
@@ -247,14 +280,14 @@ TEST(Redirection, LocatingTheDefaultFile) {
   std::string exe = bin + "/app.exe";
 
   EXPECT_EQ(MessageOf<ERedirectionFileNotFound>([&] { LocateRedirectionFile(exe, work); }),
-            "Cannot find redirection file for app.exe (<" + work + "/app.red> nor <" + bin + "/app.red>)");
+            "Cannot find redirection file for app.exe (<" + In(work, "app.red") + "> nor <" + bin + "/app.red>)");  // beside the program as its name is given
   EXPECT_EQ(MessageOf<ERedirectionFileNotFound>([&] { LocateRedirectionFile(exe, bin + "/"); }),
-            "Cannot find redirection file for app.exe (<" + bin + "/app.red>)");
+            "Cannot find redirection file for app.exe (<" + In(bin, "app.red") + ">)");
 
   std::string beside = folder.Write("bin/app.red", "");
   EXPECT_EQ(LocateRedirectionFile(exe, work), beside);
-  std::string inWork = folder.Write("work/app.red", "");
-  EXPECT_EQ(LocateRedirectionFile(exe, work), inWork);  // the work directory comes first
+  folder.Write("work/app.red", "");
+  EXPECT_EQ(LocateRedirectionFile(exe, work), In(work, "app.red"));  // the work directory comes first
 
   folder.Write("bin/tool.red", "");
   EXPECT_EQ(LocateRedirectionFile(bin + "/tool", work), bin + "/tool.red");  // no extension to replace
@@ -266,24 +299,24 @@ TEST(Redirection, LocatingTheInstalledFile) {
   TempFolder folder;
   std::string work = folder / "work", bin = folder / "usr/bin", exe = bin + "/app.exe";
   std::string installed = folder.Write("usr/share/app/app.red", "[Directories]\nQueries=%ThisDir%/queries\n");
-  EXPECT_EQ(LocateRedirectionFile(exe, work), installed);
+  EXPECT_EQ(LocateRedirectionFile(exe, work), Native(installed));
   EXPECT_EQ(KwCreate<TRedirectionFile>(LocateRedirectionFile(exe, work))->GetDirectory("Queries"),
-            folder / "usr/share/app/queries/");
+            Dir(Native(folder / "usr/share/app") + "/queries/"));
 
   std::string beside = folder.Write("usr/bin/app.red", "");
   EXPECT_EQ(LocateRedirectionFile(exe, work), beside);  // the two first places come first
-  std::string inWork = folder.Write("work/app.red", "");
-  EXPECT_EQ(LocateRedirectionFile(exe, work), inWork);
+  folder.Write("work/app.red", "");
+  EXPECT_EQ(LocateRedirectionFile(exe, work), In(work, "app.red"));
 
   // Another program's data folder is not looked at.
   EXPECT_EQ(MessageOf<ERedirectionFileNotFound>([&] { LocateRedirectionFile(bin + "/other", bin); }),
-            "Cannot find redirection file for other (<" + bin + "/other.red>)");
+            "Cannot find redirection file for other (<" + In(bin, "other.red") + ">)");
 }
 
 // The real default file beside the test program (the work directory of the
 // test run is the same folder or holds no such file).
 TEST(Redirection, OpenRedirectionReadsTheDefaultFileAfreshEachTime) {
-  std::string file = ExeDir() + ExeFileName() + ".red";
+  std::string file = ExeDir() + std::filesystem::path(ExeFileName()).stem().string() + ".red";
   struct Remove {
     std::string name;
     ~Remove() { std::filesystem::remove(name); }
