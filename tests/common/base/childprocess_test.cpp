@@ -1,8 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include "common/base/widestring.h"
+#endif
 
 #include "common/base/childprocess.h"
+#include "common/base/commonfunctions.h"
 #include "common/base/mailcompose.h"
 #include "tests/common/base/systemtext.h"
 #include "tests/common/base/linuxonly.h"
@@ -27,11 +42,13 @@ TEST(RunProcess, InputOutputStatusAndFolder) {
 }
 
 TEST(RunProcess, ArgumentsReachTheProgramAsTheyAre) {
+  TAI_LINUX_ONLY("printf, cat and true as the child");
   TProcessResult r = RunProcess("printf", {"[%s]", "a b", "$HOME", "; rm -rf x", ""});
   EXPECT_EQ(r.Output, "[a b][$HOME][; rm -rf x][]");
 }
 
 TEST(RunProcess, LargeInputAndOutputDoNotBlock) {
+  TAI_LINUX_ONLY("printf, cat and true as the child");
   const std::string big(1 << 20, 'x');
   TProcessResult r = RunProcess("cat", {}, big);
   EXPECT_EQ(r.ExitCode, 0);
@@ -39,8 +56,67 @@ TEST(RunProcess, LargeInputAndOutputDoNotBlock) {
 }
 
 TEST(RunProcess, AProgramThatDoesNotReadItsInput) {
+  TAI_LINUX_ONLY("printf, cat and true as the child");
   TProcessResult r = RunProcess("true", {}, std::string(1 << 20, 'x'));
   EXPECT_EQ(r.ExitCode, 0);
+}
+
+// The child of the tests below on every platform: this test program itself,
+// run with TAI_CHILD set. What it gives back is framed by "<<" and ">>" in
+// its output, apart from what the test framework prints.
+TEST(RunProcessChild, Run) {
+  const char* mode = std::getenv("TAI_CHILD");
+  if (!mode) GTEST_SKIP() << "run by the tests below";
+  std::string out;
+  if (std::string(mode) == "args") {
+#ifdef _WIN32
+    // The arguments as Windows passed them (UTF-16), not in the ANSI code page.
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> argv;
+    for (int i = 0; i < count; ++i) argv.push_back(Utf8FromWide(wide[i]));
+    ::LocalFree(wide);
+#else
+    const std::vector<std::string> argv = ::testing::internal::GetArgvs();
+#endif
+    bool after = false;
+    for (const std::string& arg : argv) {
+      if (after) out += "[" + arg + "]";
+      if (arg == "--") after = true;
+    }
+  } else if (std::string(mode) == "cat") {
+#ifdef _WIN32
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+#endif
+    out.assign(std::istreambuf_iterator<char>(std::cin), {});
+  }
+  std::printf("<<%s>>\n", out.c_str());
+  std::fflush(stdout);
+}
+
+// What the child framed.
+std::string ChildResult(const std::string& mode, const std::vector<std::string>& args, const std::string& input = "") {
+  std::vector<std::string> all = {"--gtest_filter=RunProcessChild.Run", "--"};
+  all.insert(all.end(), args.begin(), args.end());
+  test::ScopedEnv child("TAI_CHILD", mode);
+  const TProcessResult r = RunProcess(ModuleFileName(), all, input);
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  const size_t begin = r.Output.find("<<"), end = r.Output.rfind(">>");
+  return begin == std::string::npos || end == std::string::npos ? "(nothing) " + r.Output
+                                                                  : r.Output.substr(begin + 2, end - begin - 2);
+}
+
+TEST(RunProcess, ArgumentsReachTheChildAsTheyAreOnEveryPlatform) {
+  EXPECT_EQ(ChildResult("args", {"a b", "$HOME", "; rm -rf x", "", "say \"hi\"", "C:\\dir\\", "tab\there",
+                                 "Caf\xC3\xA9 Nord", "%PATH%", "a\\\"b"}),
+            "[a b][$HOME][; rm -rf x][][say \"hi\"][C:\\dir\\][tab\there][Caf\xC3\xA9 Nord][%PATH%][a\\\"b]");
+}
+
+TEST(RunProcess, LargeInputAndOutputDoNotBlockOnEveryPlatform) {
+  const std::string big(1 << 20, 'x');
+  EXPECT_EQ(ChildResult("cat", {}, big).size(), big.size());
+  // A child that does not read its input.
+  EXPECT_EQ(ChildResult("none", {}, big), "");
 }
 
 TEST(RunProcess, AMissingProgramRaises) {
