@@ -292,6 +292,7 @@ TEST_F(ImportJournalTest, TheQuestionNamesEachFileWithItsDateAndAnswer) {
 }
 
 TEST_F(ImportJournalTest, TheUsersJournalIsInTheXdgDataFolder) {
+  TAI_LINUX_ONLY("the XDG folders");
   {
     test::ScopedEnv data("XDG_DATA_HOME", dir / "xdg");
     EXPECT_EQ(TImportJournal::UserJournalPath(), dir / "xdg/tavlora-aloha-import/imports.journal");
@@ -300,6 +301,15 @@ TEST_F(ImportJournalTest, TheUsersJournalIsInTheXdgDataFolder) {
   test::ScopedEnv home("HOME", dir / "home");
   EXPECT_EQ(TImportJournal::OpenUserJournal()->Path(), dir / "home/.local/share/tavlora-aloha-import/imports.journal");
 }
+
+#ifdef _WIN32
+TEST_F(ImportJournalTest, TheUsersJournalIsInTheLocalApplicationData) {
+  const std::string local = Utf8FromPath(PathFromUtf8(dir / "Local").make_preferred());
+  test::ScopedEnv data("LOCALAPPDATA", local);
+  EXPECT_EQ(TImportJournal::UserJournalPath(), local + "\\tavlora-aloha-import\\imports.journal");
+  EXPECT_EQ(TImportJournal::OpenUserJournal()->Path(), local + "\\tavlora-aloha-import\\imports.journal");
+}
+#endif
 
 }  // namespace
 }  // namespace tai
