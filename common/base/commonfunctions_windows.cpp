@@ -129,7 +129,7 @@ static std::string FolderOf(const wchar_t* variable, REFKNOWNFOLDERID id) {
   const DWORD length = ::GetEnvironmentVariableW(variable, value.data(), static_cast<DWORD>(value.size()));
   if (length > 0 && length < value.size()) {
     value.resize(length);
-    if (PathFromUtf8(Utf8FromWide(value)).is_absolute()) return Utf8FromWide(value);
+    if (fs::path(value).is_absolute()) return Utf8FromWide(value);
   }
   return KnownFolder(id);
 }
