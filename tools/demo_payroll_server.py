@@ -426,6 +426,17 @@ class Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
         self.payroll = payroll
         self.client_certificate = threading.local()
 
+    def shutdown_request(self, request):
+        # A TLS server says that it has finished (close_notify) before it
+        # closes: a client that reads a response up to the end of the
+        # connection takes a bare close for a failure (Windows' Schannel).
+        try:
+            request.settimeout(2)
+            request.unwrap()
+        except (OSError, ValueError):
+            pass
+        super().shutdown_request(request)
+
     def _marshaled_dispatch(self, data, dispatch_method=None, path=None):
         try:
             _params, method = xmlrpc.client.loads(data, use_builtin_types=True)

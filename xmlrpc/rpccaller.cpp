@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/base/format.h"
+#include "common/base/strutils.h"
 #include "xmlrpc/rpcclientparser.h"
 #include "xmlrpc/rpcrequest.h"
 #include "xmlrpc/xmlrpcerror.h"
@@ -46,6 +47,15 @@ int TransferProgress(void* userData, curl_off_t /*downloadTotal*/, curl_off_t /*
   auto* control = static_cast<TTransferControl*>(userData);
   if (uploadTotal > 0 && uploaded >= uploadTotal) control->MarkRequestSent();
   return control->ShouldStop() ? 1 : 0;
+}
+
+// A client certificate file named *.p12 or *.pfx is PKCS #12 (Windows'
+// export form, the one Schannel takes); any other is PEM.
+const char* ClientCertificateType(const std::string& fileName) {
+  const std::string name = LowerCase(fileName);
+  for (const char* extension : {".p12", ".pfx"})
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, extension) == 0) return "P12";
+  return "PEM";
 }
 
 }  // namespace
@@ -123,7 +133,7 @@ std::string TRpcCaller::Perform(const std::string& body, TTransferControl& contr
     if (!SSLCaFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, SSLCaFile.c_str());
     if (!SSLCertFile.empty()) {
       curl_easy_setopt(h, CURLOPT_SSLCERT, SSLCertFile.c_str());
-      curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");
+      curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, ClientCertificateType(SSLCertFile));
     }
   }
 

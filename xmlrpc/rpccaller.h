@@ -22,7 +22,8 @@ class TRpcCaller {
   std::string HostName;
   int Port = 80;
   bool SSLEnable = false;
-  // PEM file with the client's certificate and its key; empty for none.
+  // File with the client's certificate and its key: PEM, or PKCS #12
+  // without a password when named *.p12 or *.pfx; empty for none.
   std::string SSLCertFile;
   // The path after host and port ("/RPC2"); empty for the server's root.
   std::string EndPoint;

@@ -109,6 +109,9 @@ std::optional<std::string> ReadJournalFile(const std::string& path) {
     // included).
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY)
       return std::nullopt;
+    // Windows says "Access is denied" of a folder opened as a file.
+    if (error == ERROR_ACCESS_DENIED && KindOf(PathFromUtf8(path)) == TKind::Folder)
+      CannotRead(path, "it is a folder, not a file");
     Fail(path, false, error);
   }
   Lock(file.Get(), 0, path, false);

@@ -14,8 +14,9 @@ std::wstring WideFromUtf8(std::string_view text);
 std::string Utf8FromWide(std::wstring_view text);
 
 // Windows' message for a system error code (GetLastError()) in UTF-8,
-// without the line break Windows ends it with; "error <code>" when Windows
-// has no text for it.
+// without the full stop and line break Windows ends it with (it is quoted
+// inside sentences of the program's own, as strerror's text is on Linux);
+// "error <code>" when Windows has no text for it.
 std::string SystemErrorText(unsigned long error);
 
 }  // namespace tai

@@ -36,6 +36,7 @@ std::string SystemErrorText(unsigned long error) {
       0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text;
   if (length > 0 && buffer) text = Trim(Utf8FromWide(std::wstring_view(buffer, length)));
+  while (!text.empty() && text.back() == '.') text.pop_back();
   if (buffer) ::LocalFree(buffer);
   if (text.empty()) text = "error " + std::to_string(error);
   return text;

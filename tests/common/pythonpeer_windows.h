@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/base/commonfunctions.h"
+
 namespace tai::test {
 
 // A host path as the Windows program reaches it: "/tmp/x" is "Z:\tmp\x".
@@ -72,7 +74,10 @@ class PythonPeer {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         if (line.rfind("PORT ", 0) == 0) Port = std::atoi(line.c_str() + 5);
         if (line.rfind("CA ", 0) == 0) CaFile = WindowsPathOfHost(line.substr(3));
-        if (line.rfind("CLIENT ", 0) == 0) ClientCertFile = WindowsPathOfHost(line.substr(7));
+        // Schannel takes the client's certificate and key as PKCS #12,
+        // which the peer writes beside the PEM form.
+        if (line.rfind("CLIENT ", 0) == 0)
+          ClientCertFile = Utf8FromPath(PathFromUtf8(WindowsPathOfHost(line.substr(7))).replace_filename("client.p12"));
         if (line == "READY") ready = true;
       }
       if (ready) return;

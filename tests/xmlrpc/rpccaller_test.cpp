@@ -4,8 +4,10 @@
 
 #include <functional>
 
+#include "common/base/commonfunctions.h"
 #include "common/base/datetime.h"
 #include "common/base/exceptions.h"
+#include "tests/common/base/linuxonly.h"
 #include "tests/xmlrpc/freeport.h"
 #include "tests/xmlrpc/rpcpeer.h"
 #include "xmlrpc/rpcstruct.h"
@@ -224,11 +226,14 @@ TEST_F(RpcCallerPeer, TransportFailuresRaiseNamingTheServer) {
             0u)
       << TransportError(wrongName, call);
 
-  // The system's roots do not know the peer's CA.
-  TRpcCaller untrusted = Caller();
-  untrusted.SSLCaFile = "";
-  EXPECT_EQ(TransportError(untrusted, call).rfind("The certificate of the payroll server at " + server, 0), 0u)
-      << TransportError(untrusted, call);
+  // The system's roots do not know the peer's CA. (Wine's Schannel does
+  // not check a server's chain against the system's roots; Windows does.)
+  if (!test::UnderWine()) {
+    TRpcCaller untrusted = Caller();
+    untrusted.SSLCaFile = "";
+    EXPECT_EQ(TransportError(untrusted, call).rfind("The certificate of the payroll server at " + server, 0), 0u)
+        << TransportError(untrusted, call);
+  }
 
   TRpcCaller noCertificate = Caller();
   noCertificate.SSLCertFile = "/nonexistent/client.pem";
@@ -287,16 +292,28 @@ TEST_F(RpcCallerPeer, AStalledTransferAndAnOversizedResponseAreRefused) {
                                                " sent a response larger than 1000 bytes")
         << endPoint;
     large.MaxResponseBytes = 5000;  // exactly the size is fine
-    EXPECT_EQ(large.Post("x"), std::string(5000, 'x'));
+    // (Wine's Schannel fails the read that meets the server's close_notify,
+    // so a response without a length, ended by the close, fails there.)
+    if (test::UnderWine() && std::string(endPoint) == "/large-unsized") continue;
+    try {
+      EXPECT_EQ(large.Post("x"), std::string(5000, 'x')) << endPoint;
+    } catch (const Exception& e) {
+      ADD_FAILURE() << endPoint << ": " << e.Message();
+    }
   }
 }
 
 TEST_F(RpcCallerPeer, TheClientCertificateIsPresentedWhenConfigured) {
   TRpcFunction call;
   call.SetMethodName("whoami");
-  TRpcCaller withCertificate = Caller("/whoami");
-  withCertificate.SSLCertFile = peer_.ClientCertFile;
-  EXPECT_EQ(withCertificate.Execute(call)->AsString(), "Test client");
+  // The peer's form for this platform (PEM on Linux, PKCS #12 on Windows)
+  // and the PKCS #12 file beside it.
+  for (const std::string& file :
+       {peer_.ClientCertFile, Utf8FromPath(PathFromUtf8(peer_.ClientCertFile).replace_filename("client.p12"))}) {
+    TRpcCaller withCertificate = Caller("/whoami");
+    withCertificate.SSLCertFile = file;
+    EXPECT_EQ(withCertificate.Execute(call)->AsString(), "Test client") << file;
+  }
   TRpcCaller without = Caller("/whoami");
   EXPECT_EQ(without.Execute(call)->AsString(), "");
 }

@@ -147,6 +147,17 @@ class Handler(SimpleXMLRPCRequestHandler):
 class Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
     daemon_threads = True
 
+    def shutdown_request(self, request):
+        # A TLS server says that it has finished (close_notify) before it
+        # closes: a client that reads a response up to the end of the
+        # connection takes a bare close for a failure (Windows' Schannel).
+        try:
+            request.settimeout(2)
+            request.unwrap()
+        except (OSError, ValueError):
+            pass
+        super().shutdown_request(request)
+
 
 def main():
     folder = tempfile.mkdtemp(prefix="rpcpeer-")

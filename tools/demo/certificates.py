@@ -21,8 +21,9 @@ extendedKeyUsage = clientAuth
 
 
 def make_certificates(folder, ca_name, name, days, server_names):
-    """Writes ca.pem, server.pem/.key, client.pem/.key and client-full.pem
-    into the folder. The CA's common name is `ca_name`, the others' "<name>
+    """Writes ca.pem, server.pem/.key, client.pem/.key, client-full.pem and
+    client.p12 (the client's certificate and key as Windows takes them,
+    without a password) into the folder. The CA's common name is `ca_name`, the others' "<name>
     server" and "<name> client"; `server_names` is the server's
     subjectAltName value."""
     def openssl(*args):
@@ -31,7 +32,10 @@ def make_certificates(folder, ca_name, name, days, server_names):
 
     with open(os.path.join(folder, "certificates.cnf"), "w") as f:
         f.write(CONFIG % server_names)
-    common = ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+    # RSA keys: Windows' certificate store takes a client key of a PKCS #12
+    # file only as RSA under Wine, whose chain check also misreads some
+    # ECDSA signatures.
+    common = ["req", "-x509", "-newkey", "rsa:2048", "-nodes",
               "-days", str(days), "-config", "certificates.cnf"]
     openssl(*common, "-extensions", "ca", "-keyout", "ca.key", "-out", "ca.pem", "-subj", "/CN=" + ca_name)
     for part in ("server", "client"):
@@ -41,3 +45,7 @@ def make_certificates(folder, ca_name, name, days, server_names):
         for part in ("client.pem", "client.key"):
             with open(os.path.join(folder, part), "rb") as f:
                 out.write(f.read())
+    # Algorithms every Windows release imports (OpenSSL 3's defaults are
+    # newer than some accept).
+    openssl("pkcs12", "-export", "-in", "client.pem", "-inkey", "client.key", "-out", "client.p12",
+            "-passout", "pass:", "-certpbe", "PBE-SHA1-3DES", "-keypbe", "PBE-SHA1-3DES", "-macalg", "sha1")

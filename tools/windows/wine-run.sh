@@ -126,6 +126,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot -u >"$WINEPREFIX.init.log" 2>&1 || { cat "$WINEPREFIX.init.log" >&2; exit 1; }
   "$wineserver" -w
 fi
+if [ "$1" = --init ]; then
+  # A wineserver that stays until --stop: one that ends a few seconds after
+  # its last program refuses a program that starts meanwhile ("wine client
+  # error: ... Connection reset by peer"). Fails harmlessly when one runs.
+  "$wineserver" -p 2>/dev/null || true
+fi
 flock -u 9
 exec 9>&-
 

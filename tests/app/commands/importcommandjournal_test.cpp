@@ -20,6 +20,8 @@
 #include "common/base/commonfunctions.h"
 #include "common/base/strutils.h"
 #include "tests/common/base/linuxonly.h"
+#include "tests/common/base/nativepath.h"
+#include "tests/common/base/systemtext.h"
 #include "tests/common/base/tempfolder.h"
 #include "tests/app/commands/storedemocompany.h"
 #include "tests/common/demoserver.h"
@@ -236,10 +238,11 @@ TEST_F(ImportCommandJournalTest, AProgramKilledWhileTheServerImportsLeavesAnEntr
 TEST_F(ImportCommandJournalTest, AJournalThatCannotBeWrittenOrReadStopsTheImportBeforeAnythingIsSent) {
   {
     // The data folder is a file: the entry cannot be written.
-    test::ScopedEnv blocked(test::kDataHomeVariable, home.Write("not-a-folder", "x"));
+    const std::string file = home.Write("not-a-folder", "x");
+    test::ScopedEnv blocked(test::kDataHomeVariable, file);
     EXPECT_EQ(Import({"--yes", Sample("extpay.101")}), 1);
-    EXPECT_NE(err.find("error: The import journal \"" + home / "not-a-folder/tavlora-aloha-import/imports.journal" +
-                       "\" cannot be written: Not a directory. Nothing was sent."),
+    EXPECT_NE(err.find("error: The import journal \"" + test::In(file, "tavlora-aloha-import/imports.journal") +
+                       "\" cannot be written: " + test::FileInTheWayText(file) + ". Nothing was sent."),
               std::string::npos)
         << err;
   }
@@ -247,8 +250,8 @@ TEST_F(ImportCommandJournalTest, AJournalThatCannotBeWrittenOrReadStopsTheImport
     // The journal is a folder: it cannot be read.
     std::filesystem::create_directories(home / "data/tavlora-aloha-import/imports.journal");
     EXPECT_EQ(Import({"--yes", Sample("extpay.101")}), 1);
-    EXPECT_NE(err.find("error: The import journal \"" + home / "data/tavlora-aloha-import/imports.journal" +
-                       "\" cannot be read: Is a directory. Nothing was sent."),
+    EXPECT_NE(err.find("error: The import journal \"" + test::In(home / "data", "tavlora-aloha-import/imports.journal") +
+                       "\" cannot be read: " + test::IsAFolderText() + ". Nothing was sent."),
               std::string::npos)
         << err;
   }

@@ -22,6 +22,7 @@
 #include "common/tavapi/connectionsettings.h"
 #include "common/gui/eeutilityloggerviewfrm.h"
 #include "common/gui/loggerrichviewframe.h"
+#include "tests/common/base/nativepath.h"
 #include "tests/common/gui/guifixture.h"
 
 namespace tai {
@@ -195,7 +196,7 @@ TEST_F(MainFmTest, DroppedAlohaFilesAreOpenedAndTheDialogStartsWhereTheyCameFrom
                                       QUrl::fromLocalFile(QString::fromStdString(samples + "/extpay2.101"))}));
     ASSERT_EQ(window->LoadedFiles().size(), 2u);
     EXPECT_EQ(window->FilesOpenFrame()->FilesMemo()->toPlainText().toStdString(),
-              samples + "/extpay.101\n" + samples + "/extpay2.101");
+              test::Native(samples + "/extpay.101\n" + samples + "/extpay2.101"));
     // Files of two Aloha companies dropped: refused like a choice in the dialog.
     EXPECT_TRUE(DropOn(window.get(), {QUrl::fromLocalFile(QString::fromStdString(samples + "/extpay.101")),
                                       QUrl::fromLocalFile(QString::fromStdString(samples + "/extpay.202"))}));
@@ -207,7 +208,7 @@ TEST_F(MainFmTest, DroppedAlohaFilesAreOpenedAndTheDialogStartsWhereTheyCameFrom
   auto window = Open();
   window->FilesOpenFrame()->FileOpen1()->trigger();
   ASSERT_EQ(fileDialog->asked.size(), 1u);
-  EXPECT_EQ(fileDialog->asked[0].Directory, samples);
+  EXPECT_EQ(fileDialog->asked[0].Directory, test::Native(samples));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class MainFmFixture : public test::GuiFixture {
   MainFmFixture() {
     std::ofstream(redirectionFile) << "[Directories]\nLogArchives=%ThisDir%/archives\nQueries="
                                    << test::DemoServer::QueriesDir() << "\n[Filenames]\nLog=%ThisDir%/logs/user.log\n"
-                                   << "SevenZipDll=/usr/bin/7zz\nCertificate=\nTrustedRoots=" << server.CaFile << "\n";
+                                   << "SevenZipDll=" << test::kSevenZip << "\nCertificate=\nTrustedRoots=" << server.CaFile << "\n";
   }
 
   std::unique_ptr<TMainFm> Open() {

@@ -6,6 +6,8 @@
 #include "common/base/sha256.h"
 #include "common/gui/qtdialogs.h"
 #include "tests/app/gui/mainfmfixture.h"
+#include "tests/common/base/nativepath.h"
+#include "tests/common/base/systemtext.h"
 
 namespace tai {
 namespace {
@@ -122,11 +124,12 @@ TEST_F(MainFmJournalTest, TheSameFilesIntoTheSameBatchAreNamedFirstNoSendsNothin
 
 TEST_F(MainFmJournalTest, AJournalThatCannotBeWrittenStopsTheImportWithAnErrorAndSendsNothing) {
   auto window = ReadyToImport();
-  test::ScopedEnv blocked(test::kDataHomeVariable, dir.Write("not-a-folder", "x"));
+  const std::string file = dir.Write("not-a-folder", "x");
+  test::ScopedEnv blocked(test::kDataHomeVariable, file);
   PressImport(*window);
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0], "The import journal \"" + dir / "not-a-folder/tavlora-aloha-import/imports.journal" +
-                             "\" cannot be written: Not a directory. Nothing was sent.");
+  EXPECT_EQ(Errors()[0], "The import journal \"" + test::In(file, "tavlora-aloha-import/imports.journal") +
+                             "\" cannot be written: " + test::FileInTheWayText(file) + ". Nothing was sent.");
   EXPECT_EQ(server.Imports()->Count(), 0);
   for (const std::string& method : server.CalledMethods()) EXPECT_NE(method, "tav.sb.TCImport");
 }

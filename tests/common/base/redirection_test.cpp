@@ -12,13 +12,16 @@
 
 #include "common/base/commonfunctions.h"
 #include "common/base/strutils.h"
+#include "tests/common/base/nativepath.h"
 #include "tests/common/base/tempfolder.h"
 #include "tests/common/messageof.h"
 
 namespace tai {
 namespace {
 
+using test::In;
 using test::MessageOf;
+using test::Native;
 
 using test::ScopedEnv;
 using test::TempFolder;
@@ -35,19 +38,6 @@ std::string AppDir() { return ExcludeTrailingBackslash(ExeDir()); }
 std::string Dir(std::string expected) {
   if (!expected.empty() && expected.back() == '/') expected.back() = PathDelim;
   return expected;
-}
-
-// The file in the folder, joined as the program joins them.
-std::string In(const std::string& folder, const std::string& name) { return IncludeTrailingBackslash(folder) + name; }
-
-// A path the system gives (a folder of the file system) in the platform's
-// notation: on Windows with "\\" throughout.
-std::string Native(std::string path) {
-#ifdef _WIN32
-  for (char& c : path)
-    if (c == '/') c = '\\';
-#endif
-  return path;
 }
 
 TEST(Redirection, DirectoryReferencesExpandThroughOtherDirectories) {

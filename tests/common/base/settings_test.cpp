@@ -69,7 +69,12 @@ class SettingsTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTest, TheApplicationStoreLivesUnderTheOrganisationAndExecutableName) {
-  EXPECT_EQ(fileName, dir + "/Quenvale/tai-settings-test.conf");
+#ifdef _WIN32
+  const char* extension = ".ini";  // Qt's name of a settings file on Windows
+#else
+  const char* extension = ".conf";
+#endif
+  EXPECT_EQ(fileName, dir + "/Quenvale/tai-settings-test" + extension);
   EXPECT_EQ(settings->GetRootPath(), "Software\\Quenvale\\tai-settings-test\\");
   EXPECT_EQ(SettingsApplicationName(), "test_settings");
   EXPECT_EQ(NewApplicationSettings()->GetRootPath(), "Software\\Quenvale\\test_settings\\");

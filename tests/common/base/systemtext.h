@@ -21,4 +21,24 @@ inline std::string NoSuchFileText() {
 #endif
 }
 
+// The import journal's reason when a file stands where one of its folders
+// should be: the system's words on Linux, the program's own on Windows,
+// which name the file in the way.
+inline std::string FileInTheWayText([[maybe_unused]] const std::string& file) {
+#ifdef _WIN32
+  return "\"" + file + "\" is a file, not a folder";
+#else
+  return "Not a directory";
+#endif
+}
+
+// The import journal's reason when its file is a folder.
+inline std::string IsAFolderText() {
+#ifdef _WIN32
+  return "it is a folder, not a file";
+#else
+  return "Is a directory";
+#endif
+}
+
 }  // namespace tai::test

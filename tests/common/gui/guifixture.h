@@ -27,6 +27,7 @@
 #include "common/base/redirection.h"
 #include "common/gui/filedialog.h"
 #include "tests/common/base/tempfolder.h"
+#include "tests/common/logging/sevenzip.h"
 
 namespace tai::test {
 
@@ -113,7 +114,7 @@ class GuiFixture : public ::testing::Test {
 
   // The redirection file: the user log, the archives and 7-Zip in the
   // temporary folder; extra lines go to [Filenames].
-  void WriteRedirection(const std::string& filenames = "Log=%ThisDir%/logs/user.log\nSevenZipDll=/usr/bin/7zz\n") {
+  void WriteRedirection(const std::string& filenames = "Log=%ThisDir%/logs/user.log\nSevenZipDll=" + kSevenZip + "\n") {
     std::ofstream(redirectionFile) << "[Directories]\nLogArchives=%ThisDir%/archives\n[Filenames]\n" << filenames;
   }
   std::function<std::shared_ptr<IRedirection>()> Redirection() const {

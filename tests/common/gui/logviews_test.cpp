@@ -12,6 +12,8 @@
 #include "common/gui/loggerrichviewframe.h"
 #include "common/logging/logsupportsettings.h"
 #include "common/gui/tavapiclientmainfm.h"
+#include "tests/common/base/nativepath.h"
+#include "tests/common/base/systemtext.h"
 #include "tests/common/base/linuxonly.h"
 #include "tests/common/gui/guifixture.h"
 #include "tests/common/logging/archivelisting.h"
@@ -240,7 +242,8 @@ TEST_F(LogViewTest, AMissing7ZipIsAnErrorBoxAndTheWindowStaysOpen) {
   WriteRedirection("Log=%ThisDir%/logs/user.log\nSevenZipDll=%ThisDir%/no-7zz\n");
   auto frame = Open();
   QTest::mouseClick(Find<QPushButton>(frame.get(), "BitBtn2"), Qt::LeftButton);
-  const std::string expected = "Cannot run \"" + (dir / "no-7zz") + "\": No such file or directory";
+  // %ThisDir% is the folder as the system gives it.
+  const std::string expected = "Cannot run \"" + test::Native(dir.Path()) + "/no-7zz\": " + test::NoSuchFileText();
   EXPECT_EQ(Errors(), std::vector<std::string>{expected});
   EXPECT_TRUE(frame->isVisible());
   // Logged once, with the context of the click.
@@ -304,7 +307,7 @@ TEST_F(LogViewTest, TheListKeepsTheNewestMessagesWithinItsBudgetAndTheLogFileKee
   EXPECT_EQ(selection.front().row(), selectedRow);
 
   // The first row says where the older messages are.
-  const std::string logFile = dir / "logs/user.log";
+  const std::string logFile = test::Native(dir.Path()) + "/logs/user.log";
   EXPECT_EQ(Cell(*frame, 0, 2), "Older messages are in the log file");
   EXPECT_EQ(model.index(0, 0).data(Qt::AccessibleTextRole).toString(), "Information");
   ClickRow(*frame, 0);

@@ -14,6 +14,8 @@
 
 #include "common/base/kwsettingsqt.h"
 #include "common/tavapi/connectionsettings.h"
+#include "common/tavapi/keychainsecretstore.h"
+#include "common/tavapi/secretstore.h"
 #include "common/gui/commonloggerviewframe.h"
 #include "common/gui/loggerrichviewframe.h"
 #include "common/gui/passwordedit.h"
@@ -22,6 +24,7 @@
 #include "common/gui/tavapiclientmainfm.h"
 #include "common/gui/tavapiconnectionparamfrm.h"
 #include "common/logging/logsupportsettings.h"
+#include "tests/common/base/nativepath.h"
 #include "tests/common/gui/guifixture.h"
 
 namespace tai {
@@ -67,7 +70,7 @@ TEST_F(FrameTest, OpensWithItsPagesStatusBarAndLogView) {
   EXPECT_EQ(view->ArchivePassword, kDefaultArchivePassword);
   EXPECT_EQ(view->SupportAddress, kDefaultSupportAddress);
   // The user log file is written from the start.
-  EXPECT_EQ(view->Keeper().UserLogFileName(), dir / "logs/user.log");
+  EXPECT_EQ(view->Keeper().UserLogFileName(), test::Native(dir.Path()) + "/logs/user.log");  // %ThisDir%/logs/user.log
 }
 
 TEST_F(FrameTest, CaptionWithoutVersionInformation) {
@@ -108,10 +111,22 @@ TEST_F(FrameTest, ArchivePasswordAndSupportAddressAreSettings) {
 }
 
 TEST_F(FrameTest, LoadingDoesNotSaveAndEveryChangeIsStoredAtOnceAndShownAfterARestart) {
+#ifdef _WIN32
+  // Windows has its Credential Manager: the password is saved there.
+  const std::string key = ConnectionSecretKey("payroll.example.com", 9944, "clerk");
+  TCommonLoggerKeeper storeLog;
+  const ISecretStorePtr store = NewDesktopSecretStore(storeLog.LoggerPtr());
+  struct Forget {
+    ISecretStorePtr store;
+    std::string key;
+    ~Forget() { store->Delete(key); }
+  } forget{store, key};
+  store->Delete(key);
+#endif
   {
     auto frame = Open();
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));  // loading saved nothing
-    // No secret store here: the obfuscated form, as the setting allows.
+    // No secret store on Linux here: the obfuscated form, as the setting allows.
     NewApplicationSettings()->SetAsString("TavloraConnection\\AllowObfuscatedPassword", "1");
     auto address = Find<QLineEdit>(frame.get(), "APIServerEdit");
     auto user = Find<QLineEdit>(frame.get(), "UserNameEdit");
@@ -125,8 +140,13 @@ TEST_F(FrameTest, LoadingDoesNotSaveAndEveryChangeIsStoredAtOnceAndShownAfterARe
     QTest::keyClicks(password, "s3cret!");
     EXPECT_TRUE(NewApplicationSettings()->GetAsString("TavloraConnection\\PasswordHex").empty());
     QTest::mouseClick(save, Qt::LeftButton);
+#ifdef _WIN32
+    EXPECT_TRUE(NewApplicationSettings()->GetAsString("TavloraConnection\\PasswordHex").empty());
+    EXPECT_EQ(store->Read(key).Secret, "s3cret!");
+#else
     EXPECT_EQ(NewApplicationSettings()->GetAsString("TavloraConnection\\PasswordHex"),
               EncryptPassword("s3cret!", kDefaultPasswordKey));
+#endif
     EXPECT_TRUE(frame->TavFrame()->IsComplete());
   }
   auto frame = Open();
@@ -137,9 +157,11 @@ TEST_F(FrameTest, LoadingDoesNotSaveAndEveryChangeIsStoredAtOnceAndShownAfterARe
   EXPECT_EQ(password->Password(), "s3cret!");
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
   EXPECT_TRUE(Find<QCheckBox>(frame.get(), "cbSavePassword")->isChecked());
+#ifndef _WIN32
   // The settings file is the user's alone.
   EXPECT_EQ(std::filesystem::status(SettingsFile()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
 }
 
 TEST_F(FrameTest, TheWindowOpensAtTheSizeItWasClosedAt) {

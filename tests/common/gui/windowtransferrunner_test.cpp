@@ -5,6 +5,10 @@
 #include <ctime>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <QCoreApplication>
 #include <QPushButton>
 
@@ -18,6 +22,19 @@ namespace tai {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The processor time this process has used, in seconds (std::clock counts
+// the time on the wall on Windows).
+double ProcessorSeconds() {
+#ifdef _WIN32
+  FILETIME created, exited, kernel, user;
+  if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ticks = [](const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;  // 100 ns ticks
+#else
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
 
 class TransferRunnerTest : public test::GuiFixture {
  protected:
@@ -107,19 +124,19 @@ TEST_F(TransferRunnerTest, QuittingDuringACallCancelsIt) {
 // ran its loop again and again would take a whole core until the answer.
 TEST_F(TransferRunnerTest, QuittingDuringASentImportWaitsForItsAnswerWithoutSpinning) {
   std::string answer;
-  std::clock_t cpu = 0;
+  double cpu = 0;
   for (const int quitAfterMs : {100, TWindowTransferRunner::kCancelAfterMs + 300}) {
     InTheApplicationLoop(
         [&] {
           TTransferControl control(TTransferKind::Import);
-          const std::clock_t start = std::clock();
+          const double start = ProcessorSeconds();
           answer = GetTransferRunner()->Run(control, SentImport(2000ms));
-          cpu = std::clock() - start;
+          cpu = ProcessorSeconds() - start;
         },
         quitAfterMs);
     EXPECT_EQ(answer, "imported") << quitAfterMs;
     // A spinning wait uses about 2 s of processor time here.
-    EXPECT_LT(static_cast<double>(cpu) / CLOCKS_PER_SEC, 0.8) << quitAfterMs;
+    EXPECT_LT(cpu, 0.8) << quitAfterMs;
     EXPECT_EQ(frame->LargeWaitIndicator().Form(), nullptr);
   }
 }

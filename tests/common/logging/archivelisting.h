@@ -10,6 +10,7 @@
 
 #include "common/base/childprocess.h"
 #include "common/base/strutils.h"
+#include "tests/common/logging/sevenzip.h"
 
 namespace tai::test {
 
@@ -26,12 +27,12 @@ inline int TestArchive(const std::string& archive, const std::string& password) 
   std::vector<std::string> args = {"t", "-bso0", "-bsp0"};
   if (!password.empty()) args.push_back("-p" + password);
   args.push_back(archive);
-  return RunProcess("/usr/bin/7zz", args).ExitCode;
+  return RunProcess(kSevenZip, args).ExitCode;
 }
 
 // The entries' names, sorted (7-Zip stores them in an order of its own).
 inline std::vector<std::string> ArchiveEntries(const std::string& archive, const std::string& password) {
-  TProcessResult r = RunProcess("/usr/bin/7zz", {"l", "-slt", "-p" + password, archive});
+  TProcessResult r = RunProcess(kSevenZip, {"l", "-slt", "-p" + password, archive});
   std::vector<std::string> names;
   bool inEntries = false;
   for (const std::string& line : SplitLines(r.Output)) {
@@ -44,12 +45,12 @@ inline std::vector<std::string> ArchiveEntries(const std::string& archive, const
 
 // The technical listing of the archive (sizes, methods).
 inline std::string ArchiveListing(const std::string& archive, const std::string& password) {
-  return RunProcess("/usr/bin/7zz", {"l", "-slt", "-p" + password, archive}).Output;
+  return RunProcess(kSevenZip, {"l", "-slt", "-p" + password, archive}).Output;
 }
 
 // One entry's content.
 inline std::string ArchiveEntry(const std::string& archive, const std::string& password, const std::string& name) {
-  return RunProcess("/usr/bin/7zz", {"e", "-so", "-bso0", "-bse0", "-bsp0", "-p" + password, archive, name}).Output;
+  return RunProcess(kSevenZip, {"e", "-so", "-bso0", "-bse0", "-bsp0", "-p" + password, archive, name}).Output;
 }
 
 }  // namespace tai::test

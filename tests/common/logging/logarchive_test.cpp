@@ -6,6 +6,8 @@
 #include "common/base/childprocess.h"
 #include "common/base/strutils.h"
 #include "common/logging/logarchive.h"
+#include "tests/common/base/nativepath.h"
+#include "tests/common/base/systemtext.h"
 #include "tests/common/base/tempfolder.h"
 #include "tests/common/logging/archivelisting.h"
 #include "tests/common/messageof.h"
@@ -20,7 +22,7 @@ using test::TempFolder;
 TEST(LogArchive, ArchiveNameOfAMinute) {
   const TDateTime time = EncodeDateTime({2026, 3, 4, 5, 6, 59, 0});
   EXPECT_EQ(LogArchiveFileName("/var/logs", "tavlora-aloha-import", time),
-            "/var/logs/tavlora-aloha-import-debug-log-2026-03-04-0506.7z");
+            test::In("/var/logs", "tavlora-aloha-import-debug-log-2026-03-04-0506.7z"));
   EXPECT_EQ(LogArchiveFileName("/var/logs/", "p", time), "/var/logs/p-debug-log-2026-03-04-0506.7z");
 }
 
@@ -31,7 +33,7 @@ struct PackFixture : ::testing::Test {
   TLogPackRequest request;
 
   PackFixture() {
-    request.SevenZipProgram = "/usr/bin/7zz";
+    request.SevenZipProgram = test::kSevenZip;
     request.Directory = dir / "archives/new";
     request.ProgramName = "tool";
     request.Password = "Secret-99";
@@ -45,7 +47,7 @@ TEST_F(PackFixture, WithAUserLogFileTheArchiveHoldsItAndBothSessionLogsBehindThe
   keeper.StartUserLogFile(dir / "logs/user.log");
   keeper.Logger().LogEvent("written before packing");
   const std::string archive = PackLogs(keeper, sessionUser, sessionDebug, request);
-  EXPECT_EQ(archive, dir / "archives/new/tool-debug-log-2026-12-15-0941.7z");
+  EXPECT_EQ(archive, test::In(dir / "archives/new", "tool-debug-log-2026-12-15-0941.7z"));
 
   EXPECT_NE(test::TestArchive(archive, ""), 0);  // no password, no content
   EXPECT_NE(test::TestArchive(archive, "wrong"), 0);
@@ -89,14 +91,18 @@ TEST_F(PackFixture, FailuresLeaveNoArchiveAndSayWhy) {
   request.Password = "Secret-99";
   request.SevenZipProgram = dir / "no-7zz";
   EXPECT_EQ(MessageOf<EOSError>([&] { PackLogs(keeper, sessionUser, sessionDebug, request); }),
-            "Cannot run \"" + (dir / "no-7zz") + "\": No such file or directory");
+            "Cannot run \"" + (dir / "no-7zz") + "\": " + test::NoSuchFileText());
 
+#ifndef _WIN32
+  // (Windows has no program that only fails; the exit code reaches the
+  // program alike there, as the child process tests show.)
   request.SevenZipProgram = "false";
   EXPECT_EQ(MessageOf<EOSError>([&] { PackLogs(keeper, sessionUser, sessionDebug, request); }),
             "7-Zip could not pack the log files (exit code 1).");
+#endif
   EXPECT_EQ(std::distance(fs::directory_iterator(request.Directory), fs::directory_iterator()), 0);
 
-  request.SevenZipProgram = "/usr/bin/7zz";
+  request.SevenZipProgram = test::kSevenZip;
   dir.Write("file-not-folder", "x");
   request.Directory = dir / "file-not-folder/archives";
   EXPECT_NE(MessageOf<EFileError>([&] { PackLogs(keeper, sessionUser, sessionDebug, request); })

@@ -200,13 +200,12 @@ TEST_F(UserLogFileTest, CreatesTheFolderAppendsAcrossRunsAndReopensAfterClose) {
 }
 
 TEST_F(UserLogFileTest, AnUnwritableFileLosesEntriesWithoutError) {
-#ifndef _WIN32
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes through permissions";
-#endif
   fs::create_directories(dir);
   const fs::path file = dir / "user.log";
   std::ofstream(file) << "";
   fs::permissions(file, fs::perms::owner_read);
+  // Root writes through permissions (Wine run by root too).
+  if (std::ofstream(file, std::ios::app)) GTEST_SKIP() << "this user writes to read-only files";
   TCommonLoggerKeeper keeper;
   EXPECT_NO_THROW(keeper.StartUserLogFile(file.string()));
   EXPECT_NO_THROW(keeper.Logger().LogEvent("lost", ""));

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/common/base/linuxonly.h"
 #include "tests/common/logging/recordingsink.h"
 #include "common/base/cp1252.h"
 #include "common/base/datetime.h"
@@ -414,7 +415,10 @@ TEST_F(TavAPIConnectionTest, DisconnectingFromADroppedSessionIsQuiet) {
 
 TEST_F(TavAPIConnectionTest, WithoutTheDemoRootsTheServerIsNotTrusted) {
   TTavAPIConnectionParam params = server_->Params();
-  EXPECT_THROW(TTavAPIConnection(params, keeper.LoggerPtr(), server_->Redirection(false)), ERpcTransportError);
+  // (Wine's Schannel does not check a server's chain against the system's
+  // roots; Windows does.)
+  if (!test::UnderWine())
+    EXPECT_THROW(TTavAPIConnection(params, keeper.LoggerPtr(), server_->Redirection(false)), ERpcTransportError);
   // No Certificate alias at all: the redirection's error.
   const std::string file = server_->Dir + "/nocert.red";
   std::ofstream(file) << "[Filenames]\nTrustedRoots=" << server_->CaFile << "\n";
