@@ -57,12 +57,21 @@ class PythonPeer {
       if (!command.empty()) command += L' ';
       command += L'"' + std::wstring(arg.begin(), arg.end()) + L'"';
     }
+    // The launcher's standard handles are NUL: given this program's own, it
+    // would hold them open after this program ends, and whoever reads this
+    // program's output (a parent test) would wait for the peer's end.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inheritable, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(L"/bin/sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process))
-      throw std::runtime_error("cannot start " + what + " through /bin/sh");
+    const BOOL started = ::CreateProcessW(L"/bin/sh", command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                          &startup, &process);
+    if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
+    if (!started) throw std::runtime_error("cannot start " + what + " through /bin/sh");
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

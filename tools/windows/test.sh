@@ -3,8 +3,9 @@
 #
 #   bash tools/windows/test.sh [CTEST ARGUMENTS...]
 #
-# First a Linux build of the program, whose import the installed Windows
-# program's must equal byte for byte (tests/windows/endtoend.sh); then
+# First a Linux build of the program (or the one $TAI_LINUX_PROGRAM names),
+# whose import the installed Windows program's must equal byte for byte
+# (tests/windows/endtoend.sh); then
 # tools/windows/build.sh with the test suite (the toolchain, the program, the
 # tests, the installer and the zip, all in build-windows/). The tests run
 # under Wine (CMAKE_CROSSCOMPILING_EMULATOR: the toolchain's wine-run.sh, with
@@ -17,11 +18,17 @@ cd "$(dirname "$0")/../.."
 
 bash tools/setup-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-linux=build-windows-test/linux
-cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DTAI_BUILD_TESTS=OFF -DTAI_BUILD_BENCH=OFF > /dev/null
-cmake --build "$linux" --target tavlora-aloha-import -j"$jobs"
+# TAI_LINUX_PROGRAM names a Linux build of the program made before (CI
+# gives the one its Linux tests built); otherwise a Release build is made.
+linux_program="${TAI_LINUX_PROGRAM:-}"
+if [ -z "$linux_program" ]; then
+  linux=build-windows-test/linux
+  cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DTAI_BUILD_TESTS=OFF -DTAI_BUILD_BENCH=OFF > /dev/null
+  cmake --build "$linux" --target tavlora-aloha-import -j"$jobs"
+  linux_program="$(pwd)/$linux/app/tavlora-aloha-import"
+fi
 
-TAI_WINDOWS_TESTS=ON TAI_WINDOWS_CMAKE_ARGS="-DTAI_LINUX_PROGRAM=$(pwd)/$linux/app/tavlora-aloha-import" \
+TAI_WINDOWS_TESTS=ON TAI_WINDOWS_CMAKE_ARGS="-DTAI_LINUX_PROGRAM=$linux_program" \
   bash tools/windows/build.sh
 env_file="${TAI_WINDOWS_CACHE:-$HOME/.cache/tavlora-aloha-import/windows}/current/toolchain.env"
 # shellcheck source=/dev/null
