@@ -56,7 +56,10 @@ cp samples/extpay.101 "$work/Heron Grill/"
 printf '[Directories]\r\nQueries=%s\r\n[Filenames]\r\nLog=%%LocalAppDataDir%%\\tavlora-aloha-import\\tavlora-aloha-import.log\r\nCertificate=\r\nTrustedRoots=%s\r\n' \
   "$(winpath "$(dirname "$program")/queries")" "$(winpath "$ca")" > "$work/Heron Grill/tavlora-aloha-import.red"
 
-(cd "$work/Heron Grill" && exec "$TAI_WIN_WINE_RUN" "$program") > "$work/program.out" 2>&1 &
+# FreeType draws the text: Wine's GDI leaves the text of input fields
+# undrawn under Qt's default font engine (Windows draws it).
+(cd "$work/Heron Grill" && QT_QPA_PLATFORM=windows:fontengine=freetype exec "$TAI_WIN_WINE_RUN" "$program") \
+  > "$work/program.out" 2>&1 &
 window=""
 for _ in $(seq 1 120); do
   window=$(xwininfo -root -tree 2>/dev/null | grep '"Tavlora Aloha Import' | grep -v '"Tavlora Aloha Import": ("' | awk '{print $1}' | head -1 || true)

@@ -2,7 +2,8 @@
 # Runs a cross-built Windows program under Wine; CTest's cross-compiling emulator.
 #
 #   wine-run.sh PROGRAM.exe [ARGUMENTS...]   run it, with the program's exit code
-#   wine-run.sh --init                       only create the Wine prefix (and the X server)
+#   wine-run.sh --init                       only create the Wine prefix (and the X server);
+#                                            its wineserver then stays until --stop
 #   wine-run.sh --stop                       end this prefix's wineserver and our own Xvfb
 #
 # The program finds its DLLs (Qt, libcurl, libxml2, libcrypto and MinGW's runtime) through
@@ -75,6 +76,7 @@ lock="$WINEPREFIX.lock"
 xvfb_state="$WINEPREFIX.xvfb"
 
 stop() {
+  rm -f "$WINEPREFIX.persistent"
   if [ -d "$WINEPREFIX" ]; then "$wineserver" -k 2>/dev/null || true; fi
   if [ -f "$xvfb_state" ]; then
     local pid disp lock_pid
@@ -126,12 +128,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot -u >"$WINEPREFIX.init.log" 2>&1 || { cat "$WINEPREFIX.init.log" >&2; exit 1; }
   "$wineserver" -w
 fi
-if [ "$1" = --init ]; then
-  # A wineserver that stays until --stop: one that ends a few seconds after
-  # its last program refuses a program that starts meanwhile ("wine client
-  # error: ... Connection reset by peer"). Fails harmlessly when one runs.
-  "$wineserver" -p 2>/dev/null || true
-fi
+# After --init, a wineserver that stays until --stop: one that ends when its
+# last program has ended (Wine starts it so) is started anew, with Wine's
+# services, for every program of a test suite, and refuses a program that
+# starts while it ends ("wine client error: ... Connection reset by peer").
+# Starting one fails harmlessly while one runs.
+if [ "$1" = --init ]; then touch "$WINEPREFIX.persistent"; fi
+if [ -f "$WINEPREFIX.persistent" ]; then "$wineserver" -p 2>/dev/null || true; fi
 flock -u 9
 exec 9>&-
 
