@@ -25,18 +25,7 @@ env_file="${TAI_WINDOWS_CACHE:-$HOME/.cache/tavlora-aloha-import/windows}/curren
 export TAI_WIN_PREFIX TAI_WIN_RUNTIME_DLL_DIR
 
 # What packing needs besides the toolchain.
-packages=(nsis zip librsvg2-bin icoutils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash tools/install-packages.sh nsis zip librsvg2-bin icoutils
 
 build="${TAI_WINDOWS_BUILD:-build-windows}"
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -63,16 +63,7 @@ install_packages() {
     # the selftest: a TLS server on loopback and a check of the archive 7-Zip makes
     openssl 7zip fonts-dejavu-core
   )
-  local missing=() p
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  say "installing Debian packages: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  bash "$here/../install-packages.sh" "${packages[@]}"
 }
 
 # ---------------------------------------------------------------------------------------
