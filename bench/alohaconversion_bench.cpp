@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "app/aloha/alohaconversion.h"
+#include "bench/allocationfloor.h"
 #include "common/base/memorytuning.h"
 #include "common/base/strutils.h"
 #include "common/binder/bindings.h"
@@ -54,24 +55,33 @@ TAlohaBatch MakeBatch(int records) {
   return batch;
 }
 
-void BM_ConvertAlohaBatch(benchmark::State& state) {
-  const int records = static_cast<int>(state.range(0));
+// The conversion's inputs: the demo company's mappings and options, and a
+// batch of `records` records.
+struct ConversionInputs {
+  explicit ConversionInputs(int records) : batch(MakeBatch(records)) {
+    matchers.EDCodes = MatcherOf(EDCodeBinding, TFieldType::ftInteger,
+                                 {{12, "E01"}, {13, "E02"}, {20, "E07"}, {21, "E08"}, {28, "E09"}, {29, "E10"}});
+    matchers.Jobs = MatcherOf(JobsBinding, TFieldType::ftString,
+                              {{"10", "SERVER"}, {"20", "BARTENDER"}, {"30", "COOK"}, {"40", "HOST"}, {"50", "DISH"}});
+    matchers.BatchIDToDBDT = MatcherOf(DBDTBindingAtLevel(DBDTBinding, 2), TFieldType::ftString,
+                                       {{"01", Variant::Array({"1", "10"})}});
+    options.ImportJobCodes = true;
+    options.Summarize = true;
+  }
+  TTimeClockImportData Convert() { return ConvertAlohaBatch(keeper.Logger(), batch, options, matchers, employees); }
+
   TCommonLoggerKeeper keeper;
   EmployeeTable employees;
   TAlohaMatchers matchers;
-  matchers.EDCodes = MatcherOf(EDCodeBinding, TFieldType::ftInteger,
-                               {{12, "E01"}, {13, "E02"}, {20, "E07"}, {21, "E08"}, {28, "E09"}, {29, "E10"}});
-  matchers.Jobs = MatcherOf(JobsBinding, TFieldType::ftString,
-                            {{"10", "SERVER"}, {"20", "BARTENDER"}, {"30", "COOK"}, {"40", "HOST"}, {"50", "DISH"}});
-  matchers.BatchIDToDBDT = MatcherOf(DBDTBindingAtLevel(DBDTBinding, 2), TFieldType::ftString,
-                                     {{"01", Variant::Array({"1", "10"})}});
   TAlohaImportOptions options;
-  options.ImportJobCodes = true;
-  options.Summarize = true;
-  const TAlohaBatch batch = MakeBatch(records);
+  const TAlohaBatch batch;
+};
+
+void BM_ConvertAlohaBatch(benchmark::State& state) {
+  ConversionInputs inputs(static_cast<int>(state.range(0)));
   size_t bytes = 0;
   for (auto _ : state) {
-    TTimeClockImportData data = ConvertAlohaBatch(keeper.Logger(), batch, options, matchers, employees);
+    TTimeClockImportData data = inputs.Convert();
     bytes = data.FileText.size();
     benchmark::DoNotOptimize(data);
   }
@@ -79,14 +89,17 @@ void BM_ConvertAlohaBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertAlohaBatch)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The allocator's part of the same conversion.
+void BM_ConvertAlohaBatchAllocatorFloor(benchmark::State& state) {
+  ConversionInputs inputs(static_cast<int>(state.range(0)));
+  const std::vector<int64_t> recorded = tai::bench::RecordAllocations([&] {
+    TTimeClockImportData data = inputs.Convert();
+    benchmark::DoNotOptimize(data);
+  });
+  tai::bench::RunAllocationFloor(state, recorded);
+}
+BENCHMARK(BM_ConvertAlohaBatchAllocatorFloor)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
-// The conversion as the program runs it: with its handling of large
-// allocations.
-int main(int argc, char** argv) {
-  tai::KeepLargeAllocationsForReuse();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "app/aloha/alohaparser.h"
+#include "bench/allocationfloor.h"
 #include "bench/alohasample.h"
 #include "bench/programlogging.h"
 
@@ -61,6 +62,25 @@ void BM_LoadAlohaExportFile(benchmark::State& state) {
   state.counters["peak_rss_MB"] = static_cast<double>(PeakRssMb());
 }
 BENCHMARK(BM_LoadAlohaExportFile)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The allocator's part of the same load.
+void BM_LoadAlohaExportFileAllocatorFloor(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  const std::string file = SampleFileName();
+  std::ofstream(file, std::ios::binary) << MakeExportText(records);
+  const std::vector<int64_t> recorded = tai::bench::RecordAllocations([&] {
+    tai::bench::ProgramLogging logging;
+    tai::TAlohaBatch batch = tai::LoadAlohaExportFile(logging.Logger(), file);
+    benchmark::DoNotOptimize(batch);
+  });
+  std::filesystem::remove(file);
+  tai::bench::RunAllocationFloor(state, recorded);
+}
+BENCHMARK(BM_LoadAlohaExportFileAllocatorFloor)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

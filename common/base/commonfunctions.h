@@ -53,8 +53,11 @@ std::string ExeFileName();
 
 // The whole file as one byte string. The file is opened read-only and holds
 // an exclusive lock while it is read (flock on Linux, which other programs
-// may ignore; LockFileEx on Windows). A missing, unreadable or locked file
-// raises EFileError: Cannot open file "<name>". <reason>
+// may ignore; LockFileEx on Windows). A lock another reader holds is waited
+// for up to kReadLockWaitMs (it holds it only while it reads: two programs
+// reading the same query file at once both read it). A missing, unreadable
+// or locked file raises EFileError: Cannot open file "<name>". <reason>
+inline constexpr int kReadLockWaitMs = 1000;
 std::string ReadFileToString(const std::string& fileName);
 
 // Each byte as two upper-case hexadecimal digits.

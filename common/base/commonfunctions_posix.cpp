@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "common/base/commonfunctions.h"
 #include "common/base/exceptions.h"
@@ -95,7 +97,13 @@ std::string ModuleFileName() {
 std::string ReadFileToString(const std::string& fileName) {
   FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) RaiseFileError("Cannot open file \"%s\". %s", fileName, errno);
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) RaiseFileError("Cannot open file \"%s\". %s", fileName, errno);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadLockWaitMs);
+  while (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= until)
+      RaiseFileError("Cannot open file \"%s\". %s", fileName, error);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::string content;
   char buffer[65536];
   for (;;) {

@@ -13,6 +13,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -90,9 +91,16 @@ std::string ReadFileToString(const std::string& fileName) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.Get() == INVALID_HANDLE_VALUE) RaiseFileError("Cannot open file \"%s\". %s", fileName, ::GetLastError());
-  OVERLAPPED whole{};
-  if (!::LockFileEx(file.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
-    RaiseFileError("Cannot open file \"%s\". %s", fileName, ::GetLastError());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadLockWaitMs);
+  for (;;) {
+    OVERLAPPED whole{};
+    if (::LockFileEx(file.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+      break;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= until)
+      RaiseFileError("Cannot open file \"%s\". %s", fileName, error);
+    ::Sleep(10);
+  }
   std::string content;
   char buffer[65536];
   for (;;) {

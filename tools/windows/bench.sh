@@ -6,7 +6,10 @@
 #   bash tools/windows/bench.sh
 #
 # Prints each benchmark's time on both and the ratio Windows / Linux; the
-# target is at most 1.5. Needs the Windows toolchain (tools/windows/build.sh).
+# target is at most 1.5. Each benchmark has an allocator floor beside it (the
+# same work's allocations made and freed alone, bench/allocationfloor.h), and
+# the ratio of the time beyond it is printed too. Needs the Windows toolchain
+# (tools/windows/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -42,15 +45,25 @@ done
 python3 - "$out" "${benches[@]}" <<'PY'
 import json, sys
 out, benches = sys.argv[1], sys.argv[2:]
-worst = 0.0
-print(f"{'benchmark':<40} {'Linux ms':>10} {'Wine ms':>10} {'ratio':>6}")
+worst = worst_beyond = 0.0
+print(f"{'benchmark':<52} {'Linux ms':>9} {'Wine ms':>9} {'ratio':>6}")
 for b in benches:
     linux = {r["name"]: r for r in json.load(open(f"{out}/{b}.linux.json"))["benchmarks"]}
     windows = {r["name"]: r for r in json.load(open(f"{out}/{b}.windows.json"))["benchmarks"]}
     for name, l in linux.items():
         w = windows[name]
         ratio = w["real_time"] / l["real_time"]
+        print(f"{name:<52} {l['real_time']:>9.1f} {w['real_time']:>9.1f} {ratio:>6.2f}")
+        if "AllocatorFloor" in name:
+            continue
         worst = max(worst, ratio)
-        print(f"{name:<40} {l['real_time']:>10.1f} {w['real_time']:>10.1f} {ratio:>6.2f}")
-print(f"worst ratio {worst:.2f} (target: at most 1.5)")
+        # The same work's allocations alone: what lies beyond the allocator.
+        base, arg = name.split("/", 1)
+        floor = f"{base}AllocatorFloor/{arg}"
+        if floor in linux and floor in windows:
+            lf, wf = linux[floor]["real_time"], windows[floor]["real_time"]
+            beyond = (w["real_time"] - wf) / max(l["real_time"] - lf, 1e-9)
+            worst_beyond = max(worst_beyond, beyond)
+            print(f"{'  beyond the allocator':<52} {l['real_time'] - lf:>9.1f} {w['real_time'] - wf:>9.1f} {beyond:>6.2f}")
+print(f"worst ratio {worst:.2f}; beyond the allocator {worst_beyond:.2f} (target: at most 1.5)")
 PY

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/base/exceptions.h"
@@ -66,6 +68,21 @@ TEST(CommonFunctions, ReadFileToStringRefusesALockedFileAndReleasesItsOwnLock) {
   lock.Release();
   EXPECT_EQ(ReadFileToString(name), "content");
   EXPECT_TRUE(lock.Retake());  // the read let go of its lock
+}
+
+// Two programs reading the same query file at once: the second waits for
+// the first one's lock instead of failing.
+TEST(CommonFunctions, ReadFileToStringWaitsBrieflyForAnotherReadersLock) {
+  TempFolder folder;
+  std::string name = folder.Write("shared.rwq", "query");
+  HeldFileLock lock(name);
+  ASSERT_TRUE(lock.Held());
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kReadLockWaitMs / 5));
+    lock.Release();
+  });
+  EXPECT_EQ(ReadFileToString(name), "query");
+  reader.join();
 }
 
 TEST(CommonFunctions, HexEncodeAndDecode) {
