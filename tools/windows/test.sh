@@ -37,6 +37,8 @@ env_file="${TAI_WINDOWS_CACHE:-$HOME/.cache/tavlora-aloha-import/windows}/curren
 "$TAI_WIN_WINE_RUN" --init
 cd "${TAI_WINDOWS_BUILD:-build-windows}"
 status=0
-ctest --output-on-failure -j"$jobs" --timeout 600 "$@" || status=$?
+# Two test programs a core: under Wine they wait (for Wine's server, the
+# peers, the X server) more than they compute.
+ctest --output-on-failure -j"$((jobs * 2))" --timeout 600 "$@" || status=$?
 "$TAI_WIN_WINE_RUN" --stop || true
 exit $status

@@ -135,6 +135,12 @@ fi
 # Starting one fails harmlessly while one runs.
 if [ "$1" = --init ]; then touch "$WINEPREFIX.persistent"; fi
 if [ -f "$WINEPREFIX.persistent" ]; then "$wineserver" -p 2>/dev/null || true; fi
+if [ "$1" = --init ]; then
+  # Wine's services start with the first program and inherit its standard
+  # handles: started here, they hold /dev/null, not the output of a test
+  # whose end CTest would otherwise wait for until they stop.
+  "$wine" cmd.exe /c exit 0 < /dev/null > /dev/null 2>&1 9>&- || true
+fi
 flock -u 9
 exec 9>&-
 
