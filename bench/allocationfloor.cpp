@@ -7,35 +7,63 @@
 
 namespace {
 
-// Every block carries a header with its number in the recording (-1 when
-// made outside one), so that its release is recorded as well.
-constexpr size_t kHeader = 16;
-
+// While recording: an allocation as its size (>= 0), a release as
+// -(number + 1). Reserved up front, so that recording allocates nothing
+// through operator new itself.
 std::atomic<bool> recording{false};
-// Reserved up front, so that recording allocates nothing itself: an
-// allocation as its size (>= 0), a release as -(number + 1).
 std::vector<int64_t>* events = nullptr;
 int64_t allocations = 0;
 
-bool Room() { return events->size() < events->capacity(); }
+// The numbers of the blocks recorded and not yet released, by address: an
+// open-addressing table made with calloc for the recording. Blocks stay
+// plain malloc blocks, so that a block made or released by another module
+// (a DLL's operator new or delete) is still released correctly.
+struct Slot {
+  uintptr_t address;  // 0: empty; 1: released
+  int64_t number;
+};
+constexpr size_t kSlots = size_t{1} << 23;
+Slot* slots = nullptr;
 
-void* Allocate(size_t size) {
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-  if (!block) throw std::bad_alloc();
-  int64_t number = -1;
-  if (recording.load(std::memory_order_relaxed) && Room()) {
-    number = allocations++;
-    events->push_back(static_cast<int64_t>(size));
+size_t Home(uintptr_t address) { return (address >> 4) * 0x9E3779B97F4A7C15ull >> (64 - 23); }
+
+void Remember(uintptr_t address, int64_t number) {
+  for (size_t i = Home(address), n = 0; n < kSlots; i = (i + 1) & (kSlots - 1), ++n) {
+    if (slots[i].address <= 1) {
+      slots[i] = {address, number};
+      return;
+    }
   }
-  *reinterpret_cast<int64_t*>(block) = number;
-  return block + kHeader;
 }
 
-void Release(void* p) noexcept {
-  if (!p) return;
-  auto* block = static_cast<unsigned char*>(p) - kHeader;
-  const int64_t number = *reinterpret_cast<int64_t*>(block);
-  if (number >= 0 && recording.load(std::memory_order_relaxed) && Room()) events->push_back(-(number + 1));
+int64_t Forget(uintptr_t address) {
+  for (size_t i = Home(address), n = 0; n < kSlots; i = (i + 1) & (kSlots - 1), ++n) {
+    if (slots[i].address == 0) return -1;
+    if (slots[i].address == address) {
+      slots[i].address = 1;
+      return slots[i].number;
+    }
+  }
+  return -1;
+}
+
+bool Recording() { return recording.load(std::memory_order_relaxed) && events->size() < events->capacity(); }
+
+void* Allocate(size_t size) {
+  void* block = std::malloc(size ? size : 1);
+  if (!block) throw std::bad_alloc();
+  if (Recording()) {
+    Remember(reinterpret_cast<uintptr_t>(block), allocations++);
+    events->push_back(static_cast<int64_t>(size));
+  }
+  return block;
+}
+
+void Release(void* block) noexcept {
+  if (block && Recording()) {
+    const int64_t number = Forget(reinterpret_cast<uintptr_t>(block));
+    if (number >= 0) events->push_back(-(number + 1));
+  }
   std::free(block);
 }
 
@@ -53,12 +81,16 @@ namespace tai::bench {
 std::vector<int64_t> RecordAllocations(const std::function<void()>& work) {
   std::vector<int64_t> recorded;
   recorded.reserve(size_t{1} << 25);
+  slots = static_cast<Slot*>(std::calloc(kSlots, sizeof(Slot)));
+  if (!slots) throw std::bad_alloc();
   events = &recorded;
   allocations = 0;
   recording = true;
   work();
   recording = false;
   events = nullptr;
+  std::free(slots);
+  slots = nullptr;
   return recorded;
 }
 
@@ -70,7 +102,7 @@ void RunAllocationFloor(benchmark::State& state, const std::vector<int64_t>& rec
     size_t next = 0;
     for (const int64_t e : recorded) {
       if (e >= 0) {
-        blocks[next++] = std::malloc(static_cast<size_t>(e) + kHeader);
+        blocks[next++] = std::malloc(e ? static_cast<size_t>(e) : 1);
       } else {
         void*& block = blocks[static_cast<size_t>(-e - 1)];
         std::free(block);
