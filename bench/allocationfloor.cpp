@@ -102,7 +102,12 @@ void RunAllocationFloor(benchmark::State& state, const std::vector<int64_t>& rec
     size_t next = 0;
     for (const int64_t e : recorded) {
       if (e >= 0) {
-        blocks[next++] = std::malloc(e ? static_cast<size_t>(e) : 1);
+        const size_t size = e ? static_cast<size_t>(e) : 1;
+        auto* block = static_cast<volatile unsigned char*>(std::malloc(size));
+        // A byte in each page: the work writes its blocks, and memory fresh
+        // from the system costs its page faults.
+        for (size_t at = 0; at < size; at += 4096) block[at] = 0;
+        blocks[next++] = const_cast<unsigned char*>(block);
       } else {
         void*& block = blocks[static_cast<size_t>(-e - 1)];
         std::free(block);
