@@ -11,6 +11,10 @@
 # stops as it does under the Linux tests. FOLDER/done appears when it has
 # ended. Two minutes after the peer's own lifetime at the latest, it stops.
 set -u
+# Nothing of the Windows program's own: Wine hands this script the program's
+# standard error whatever the program asked for, and a parent reading that
+# program's output would wait for this script's end.
+exec < /dev/null > /dev/null 2>&1
 folder=$1
 shift
 mkfifo "$folder/in" || exit 1

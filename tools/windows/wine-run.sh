@@ -140,6 +140,10 @@ if [ "$1" = --init ]; then
   # handles: started here, they hold /dev/null, not the output of a test
   # whose end CTest would otherwise wait for until they stop.
   "$wine" cmd.exe /c exit 0 < /dev/null > /dev/null 2>&1 9>&- || true
+  # The desktop's process (explorer.exe /desktop) likewise: started by a
+  # program's first window it holds that program's output, and it ends with
+  # the last program that has windows. Started here it stays until --stop.
+  setsid "$wine" explorer.exe /desktop < /dev/null > /dev/null 2>&1 9>&- &
 fi
 flock -u 9
 exec 9>&-
