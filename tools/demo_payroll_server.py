@@ -112,6 +112,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from demo import data, queries, tcimport  # noqa: E402
 from demo.certificates import make_certificates  # noqa: E402
+from demo.tlsclose import CloseNotifyMixin  # noqa: E402
 
 DEFAULT_PORT = 9943
 DEFAULT_APP_KEY = "TAVLORA-ALOHA-IMPORT"
@@ -417,7 +418,7 @@ class Handler(SimpleXMLRPCRequestHandler):
             self.close_connection = True
 
 
-class Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
+class Server(CloseNotifyMixin, socketserver.ThreadingMixIn, SimpleXMLRPCServer):
     daemon_threads = True
 
     def __init__(self, payroll, port):
@@ -425,17 +426,6 @@ class Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
                          allow_none=True, use_builtin_types=True)
         self.payroll = payroll
         self.client_certificate = threading.local()
-
-    def shutdown_request(self, request):
-        # A TLS server says that it has finished (close_notify) before it
-        # closes: a client that reads a response up to the end of the
-        # connection takes a bare close for a failure (Windows' Schannel).
-        try:
-            request.settimeout(2)
-            request.unwrap()
-        except (OSError, ValueError):
-            pass
-        super().shutdown_request(request)
 
     def _marshaled_dispatch(self, data, dispatch_method=None, path=None):
         try:

@@ -38,6 +38,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 from demo.certificates import make_certificates  # noqa: E402
+from demo.tlsclose import CloseNotifyMixin  # noqa: E402
 
 LIFETIME_SECONDS = 120
 
@@ -144,19 +145,8 @@ class Handler(SimpleXMLRPCRequestHandler):
         self.rfile.read(length)
 
 
-class Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
+class Server(CloseNotifyMixin, socketserver.ThreadingMixIn, SimpleXMLRPCServer):
     daemon_threads = True
-
-    def shutdown_request(self, request):
-        # A TLS server says that it has finished (close_notify) before it
-        # closes: a client that reads a response up to the end of the
-        # connection takes a bare close for a failure (Windows' Schannel).
-        try:
-            request.settimeout(2)
-            request.unwrap()
-        except (OSError, ValueError):
-            pass
-        super().shutdown_request(request)
 
 
 def main():
