@@ -18,8 +18,6 @@
 namespace tai {
 namespace {
 
-const char* const kApplication = "tai-credential-test";
-const std::wstring kKey = L"Software\\Quenvale\\tai-credential-test";
 
 // The credential as the Credential Manager holds it.
 struct TCredential {
@@ -69,16 +67,19 @@ std::string RegistryText(HKEY parent, const std::wstring& path) {
   return text;
 }
 
+// The cases run side by side, each as a program of its own: each has a
+// registry key and a user of its own and removes only those.
 class CredentialStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey.c_str());
-    settings = NewUserSettings(kSettingsOrganization, kApplication);
+    application = std::string("tai-credential-test-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    key = L"Software\\Quenvale\\" + WideFromUtf8(application);
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    settings = NewUserSettings(kSettingsOrganization, application);
   }
   void TearDown() override {
-    for (const char* user : {"saver", "hexclerk", "entries"})
-      store.Delete(std::string(user) + "@payroll.example.com:9944");
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey.c_str());
+    if (!user.empty()) store.Delete(user + "@payroll.example.com:9944");
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
   }
   std::string Logs() const {
     std::string all;
@@ -86,6 +87,9 @@ class CredentialStoreTest : public ::testing::Test {
     return all;
   }
 
+  std::string application;
+  std::wstring key;
+  std::string user;  // whose credential the case writes
   IkwSettingsPtr settings;
   TCommonLoggerKeeper keeper;
   std::vector<std::string> devLog;
@@ -95,40 +99,42 @@ class CredentialStoreTest : public ::testing::Test {
 };
 
 TEST_F(CredentialStoreTest, EntriesAreGenericCredentialsKeptReadAndDeleted) {
-  const std::string key = "entries@payroll.example.com:9944";
-  const std::string target = "tavlora-aloha-import/" + key;
-  EXPECT_EQ(store.TargetName(key), target);
+  user = "entries";
+  const std::string entry = user + "@payroll.example.com:9944";
+  const std::string target = "tavlora-aloha-import/" + entry;
+  EXPECT_EQ(store.TargetName(entry), target);
   EXPECT_TRUE(store.Available());
-  EXPECT_EQ(store.Read(key).Answer, TSecretAnswer::NotFound);
+  EXPECT_EQ(store.Read(entry).Answer, TSecretAnswer::NotFound);
   for (const std::string secret : {"Sw0rdfish!", "p\xC3\xA4ss w\xC3\xB6rd \xE2\x82\xAC"}) {
-    ASSERT_EQ(store.Write(key, secret), TSecretAnswer::Done);
+    ASSERT_EQ(store.Write(entry, secret), TSecretAnswer::Done);
     const TCredential held = ReadCredential(target);
     ASSERT_TRUE(held.Found);
     EXPECT_EQ(held.Type, static_cast<DWORD>(CRED_TYPE_GENERIC));
     EXPECT_EQ(held.Persist, static_cast<DWORD>(CRED_PERSIST_LOCAL_MACHINE));
     EXPECT_EQ(held.UserName, "entries");
     EXPECT_EQ(held.Blob, secret);
-    const TSecretRead read = store.Read(key);
+    const TSecretRead read = store.Read(entry);
     EXPECT_EQ(read.Answer, TSecretAnswer::Done);
     EXPECT_EQ(read.Secret, secret);
   }
-  EXPECT_EQ(store.Delete(key), TSecretAnswer::Done);
+  EXPECT_EQ(store.Delete(entry), TSecretAnswer::Done);
   EXPECT_FALSE(ReadCredential(target).Found);
-  EXPECT_EQ(store.Read(key).Answer, TSecretAnswer::NotFound);
-  EXPECT_EQ(store.Delete(key), TSecretAnswer::Done);  // nothing left to delete
+  EXPECT_EQ(store.Read(entry).Answer, TSecretAnswer::NotFound);
+  EXPECT_EQ(store.Delete(entry), TSecretAnswer::Done);  // nothing left to delete
   EXPECT_EQ(Logs().find("Sw0rdfish"), std::string::npos);
 }
 
 TEST_F(CredentialStoreTest, ASavedPasswordIsInTheCredentialManagerAndNothingOfItInTheRegistry) {
+  user = "saver";
   TTavAPIConnectionParam params;
   params.APIServerAddress = "payroll.example.com";
   params.APIServerPort = 9944;
-  params.Username = "saver";
+  params.Username = user;
   params.Password = "Sw0rdfish!";
   params.SavePassword = true;
   SaveConnectionSettings(params, *settings, store);
   EXPECT_EQ(ReadCredential("tavlora-aloha-import/saver@payroll.example.com:9944").Blob, "Sw0rdfish!");
-  const std::string registry = RegistryText(HKEY_CURRENT_USER, kKey);
+  const std::string registry = RegistryText(HKEY_CURRENT_USER, key);
   EXPECT_NE(registry.find("Username=saver"), std::string::npos) << registry;
   for (const std::string& form : {std::string("Sw0rdfish"), std::string("PasswordHex"),
                                   EncryptPassword("Sw0rdfish!", kDefaultPasswordKey)})
@@ -136,7 +142,7 @@ TEST_F(CredentialStoreTest, ASavedPasswordIsInTheCredentialManagerAndNothingOfIt
 
   // A later session, with a store of its own.
   TCredentialSecretStore later(keeper.LoggerPtr());
-  auto restarted = NewUserSettings(kSettingsOrganization, kApplication);
+  auto restarted = NewUserSettings(kSettingsOrganization, application);
   const TTavAPIConnectionParam loaded = LoadConnectionSettings(keeper.Logger(), *restarted, later);
   EXPECT_EQ(loaded.Password, "Sw0rdfish!");
   EXPECT_TRUE(loaded.SavePassword);
@@ -145,17 +151,18 @@ TEST_F(CredentialStoreTest, ASavedPasswordIsInTheCredentialManagerAndNothingOfIt
 // An earlier installation kept the password in the registry in its
 // obfuscated form: the first start moves it into the Credential Manager.
 TEST_F(CredentialStoreTest, AnEarlierInstallationsPasswordInTheRegistryMovesIntoTheCredentialManager) {
+  user = "hexclerk";
   settings->SetAsString("TavloraConnection\\APIServerAddress", "payroll.example.com");
   settings->SetAsInteger("TavloraConnection\\APIServerPort", 9944);
-  settings->SetAsString("TavloraConnection\\Username", "hexclerk");
+  settings->SetAsString("TavloraConnection\\Username", user);
   settings->SetAsBoolean("TavloraConnection\\SavePassword", true);
   const std::string hex = EncryptPassword("from hex", kDefaultPasswordKey);
   settings->SetAsString("TavloraConnection\\PasswordHex", hex);
-  ASSERT_NE(RegistryText(HKEY_CURRENT_USER, kKey).find(hex), std::string::npos);
+  ASSERT_NE(RegistryText(HKEY_CURRENT_USER, key).find(hex), std::string::npos);
 
   EXPECT_EQ(LoadConnectionSettings(keeper.Logger(), *settings, store).Password, "from hex");
   EXPECT_EQ(ReadCredential("tavlora-aloha-import/hexclerk@payroll.example.com:9944").Blob, "from hex");
-  const std::string registry = RegistryText(HKEY_CURRENT_USER, kKey);
+  const std::string registry = RegistryText(HKEY_CURRENT_USER, key);
   EXPECT_EQ(registry.find(hex), std::string::npos) << registry;
   EXPECT_EQ(registry.find("PasswordHex"), std::string::npos) << registry;
 }

@@ -14,20 +14,25 @@
 namespace tai {
 namespace {
 
+// The test program's own key, as the program's is named after its
+// executable; and the key of the case that reads DWORDs (the cases run side
+// by side, each as a program of its own, so each has a key of its own).
 const std::wstring kKey = L"Software\\Quenvale\\test_windows";
+const char* const kDwordApplication = "tai-registry-dword-test";
+const std::wstring kDwordKey = L"Software\\Quenvale\\tai-registry-dword-test";
 
-// The registry's type and text of a value under the test program's key.
+// The registry's type and text of a value under a key.
 struct TStored {
   DWORD Type = REG_NONE;
   std::wstring Text;
   DWORD Number = 0;
 };
 
-TStored Stored(const std::wstring& subkey, const std::wstring& name) {
+TStored Stored(const std::wstring& parent, const std::wstring& subkey, const std::wstring& name) {
   TStored stored;
   BYTE data[4096] = {};
   DWORD size = sizeof data;
-  const std::wstring key = subkey.empty() ? kKey : kKey + L"\\" + subkey;
+  const std::wstring key = subkey.empty() ? parent : parent + L"\\" + subkey;
   if (::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), RRF_RT_ANY, &stored.Type, data, &size) !=
       ERROR_SUCCESS)
     return {};
@@ -38,11 +43,21 @@ TStored Stored(const std::wstring& subkey, const std::wstring& name) {
 
 class RegistryStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey.c_str()); }
-  void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey.c_str()); }
+  // The case's key, empty at the start and removed at the end.
+  void Own(const std::wstring& key) {
+    key_ = key;
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
+  }
+  void TearDown() override {
+    if (!key_.empty()) ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
+  }
+
+ private:
+  std::wstring key_;
 };
 
 TEST_F(RegistryStoreTest, TheProgramsValuesAreStringsUnderItsExecutablesKey) {
+  Own(kKey);
   EXPECT_EQ(SettingsApplicationName(), "test_windows");
   EXPECT_EQ(UserSettingsFileName(kSettingsOrganization, SettingsApplicationName()),
             "\\HKEY_CURRENT_USER\\Software\\Quenvale\\test_windows");
@@ -57,15 +72,16 @@ TEST_F(RegistryStoreTest, TheProgramsValuesAreStringsUnderItsExecutablesKey) {
         {L"TavloraConnection", L"APIServerPort", L"9944"},
         {L"TavloraConnection", L"SavePassword", L"1"},
         {L"PerClientSettings\\1\\EDCodeMapping", L"DataPacket", L"<DATAPACKET Version=\"2.0\"/>"}}) {
-    const TStored stored = Stored(subkey, name);
+    const TStored stored = Stored(kKey, subkey, name);
     EXPECT_EQ(stored.Type, static_cast<DWORD>(REG_SZ)) << std::string(name, name + wcslen(name));
     EXPECT_EQ(stored.Text, text);
   }
 }
 
 TEST_F(RegistryStoreTest, ANumberLeftAsADwordReadsAsItsDecimalText) {
+  Own(kDwordKey);
   HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, (kKey + L"\\TavloraConnection").c_str(), 0, nullptr, 0, KEY_WRITE,
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, (kDwordKey + L"\\TavloraConnection").c_str(), 0, nullptr, 0, KEY_WRITE,
                               nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const DWORD port = 9944, save = 1;
@@ -73,13 +89,13 @@ TEST_F(RegistryStoreTest, ANumberLeftAsADwordReadsAsItsDecimalText) {
   ::RegSetValueExW(key, L"SavePassword", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&save), sizeof save);
   ::RegCloseKey(key);
 
-  IkwSettingsPtr settings = NewApplicationSettings();
+  IkwSettingsPtr settings = NewUserSettings(kSettingsOrganization, kDwordApplication);
   EXPECT_EQ(settings->GetAsString("TavloraConnection\\APIServerPort"), "9944");
   EXPECT_EQ(settings->GetValue("TavloraConnection\\APIServerPort", 0).AsInt(), 9944);
   EXPECT_TRUE(settings->GetAsBoolean("TavloraConnection\\SavePassword"));
   // Written again, it is a string.
   settings->SetAsInteger("TavloraConnection\\APIServerPort", 9945);
-  EXPECT_EQ(Stored(L"TavloraConnection", L"APIServerPort").Type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(Stored(kDwordKey, L"TavloraConnection", L"APIServerPort").Type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(settings->GetAsString("TavloraConnection\\APIServerPort"), "9945");
 }
 
