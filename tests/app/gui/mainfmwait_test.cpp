@@ -18,17 +18,34 @@ namespace {
 using test::Sample;
 using test::Settle;
 
+// The server holds back its answers for 30 s; the operator acts a second
+// and a half into the wait at the earliest, once the wait window shows what
+// the case needs (on a busy machine that comes later). An import the server
+// holds back is answered after 5 s.
+constexpr int kStallSeconds = 30;
+constexpr int kCancelAfterMs = 1500;
+constexpr int kImportHeldSeconds = 5;
+
 class MainFmWaitTest : public test::MainFmFixture {
  protected:
   // Runs `act` (which waits for the server) while a timer ticks every 100 ms
-  // and, after `afterMs`, `during` runs once from the window's event loop.
-  // Returns how long `act` took, in milliseconds.
-  qint64 WhileWaiting(const std::function<void()>& act, int afterMs, const std::function<void()>& during) {
+  // and, after `afterMs` and once `ready` holds (asked every 50 ms),
+  // `during` runs once from the window's event loop. Returns how long `act`
+  // took, in milliseconds.
+  qint64 WhileWaiting(const std::function<void()>& act, int afterMs, const std::function<void()>& during,
+                      const std::function<bool()>& ready) {
     ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [this] { ++ticks; });
     ticker.start(100);
-    QTimer::singleShot(afterMs, during);
+    QTimer trigger;
+    trigger.setInterval(50);
+    QObject::connect(&trigger, &QTimer::timeout, [&] {
+      if (!ready()) return;
+      trigger.stop();
+      during();
+    });
+    QTimer::singleShot(afterMs, &trigger, [&trigger] { trigger.start(); });
     QElapsedTimer clock;
     clock.start();
     act();
@@ -37,6 +54,15 @@ class MainFmWaitTest : public test::MainFmFixture {
 
   // The wait window as the operator sees it while the window waits.
   static TWaitIndicatorForm* WaitWindow(TMainFm& window) { return window.LargeWaitIndicator().Form(); }
+
+  // Whether the wait window says that the import has been sent. (An import
+  // opens the client and prepares its lines first, which on a busy machine
+  // takes longer than any fixed time.)
+  static bool ImportSent(TMainFm& window) {
+    TWaitIndicatorForm* wait = WaitWindow(window);
+    return wait && wait->Note()->isVisibleTo(wait) &&
+           wait->Note()->text() == QString(TWindowTransferRunner::kImportSentNote);
+  }
 
   std::string UserLog() const {
     std::ifstream in(dir / "logs/user.log", std::ios::binary);
@@ -60,10 +86,6 @@ class MainFmWaitTest : public test::MainFmFixture {
   int ticks = 0;
 };
 
-// The server holds back its answers for 30 s; the operator cancels after
-// about a second and a half.
-constexpr int kStallSeconds = 30;
-constexpr int kCancelAfterMs = 1500;
 
 TEST_F(MainFmWaitTest, ARefreshStalledByTheServerKeepsTheWindowAliveAndCancelLeavesEverythingAsItWas) {
   auto window = OpenConnected();
@@ -75,17 +97,19 @@ TEST_F(MainFmWaitTest, ARefreshStalledByTheServerKeepsTheWindowAliveAndCancelLea
   bool offered = false;
   QString waitText;
   QElapsedTimer cancelled;
-  const qint64 took = WhileWaiting([&] { GetTavloraData(*window); }, kCancelAfterMs, [&] {
-    TWaitIndicatorForm* wait = WaitWindow(*window);
-    if (!wait) return;
-    offered = window->LargeWaitIndicator().CancelOffered();
-    waitText = wait->Message()->text();
-    EXPECT_TRUE(wait->isVisible());
-    EXPECT_TRUE(wait->isModal());
-    EXPECT_EQ(wait->CancelButton()->text(), "Cancel");
-    QTest::keyClick(wait, Qt::Key_Escape);  // Escape presses Cancel
-    cancelled.start();
-  });
+  const qint64 took = WhileWaiting(
+      [&] { GetTavloraData(*window); }, kCancelAfterMs,
+      [&] {
+        TWaitIndicatorForm* wait = WaitWindow(*window);
+        offered = true;
+        waitText = wait->Message()->text();
+        EXPECT_TRUE(wait->isVisible());
+        EXPECT_TRUE(wait->isModal());
+        EXPECT_EQ(wait->CancelButton()->text(), "Cancel");
+        QTest::keyClick(wait, Qt::Key_Escape);  // Escape presses Cancel
+        cancelled.start();
+      },
+      [&] { return window->LargeWaitIndicator().CancelOffered(); });
   const qint64 afterCancel = cancelled.elapsed();
 
   EXPECT_TRUE(offered);
@@ -122,10 +146,15 @@ TEST_F(MainFmWaitTest, ACancelledChangeOfClientKeepsTheCompanyAndItsPagesAndTheN
 
   server.SetDelay("tav.sb.openClient", kStallSeconds);
   TLookupComboBox* clients = window->CompanyFrame()->ClientBox();
-  const qint64 took = WhileWaiting([&] { ChooseInList(clients, "Bayside Catering"); }, kCancelAfterMs, [&] {
-    ASSERT_TRUE(window->LargeWaitIndicator().CancelOffered());
-    QTest::mouseClick(WaitWindow(*window)->CancelButton(), Qt::LeftButton);
-  });
+  bool offered = false;
+  const qint64 took = WhileWaiting(
+      [&] { ChooseInList(clients, "Bayside Catering"); }, kCancelAfterMs,
+      [&] {
+        offered = true;
+        QTest::mouseClick(WaitWindow(*window)->CancelButton(), Qt::LeftButton);
+      },
+      [&] { return window->LargeWaitIndicator().CancelOffered(); });
+  EXPECT_TRUE(offered);
   EXPECT_LT(took, (kStallSeconds - 10) * 1000);
   EXPECT_TRUE(dialogs->shown.empty());
   ASSERT_TRUE(window->Cache().HasCompany());
@@ -145,18 +174,19 @@ TEST_F(MainFmWaitTest, ACancelledChangeOfClientKeepsTheCompanyAndItsPagesAndTheN
 TEST_F(MainFmWaitTest, AnImportStalledAfterItsRequestWasSentOffersNoCancelAndIsSentOnce) {
   auto window = ReadyToImport();
 
-  server.SetDelay("tav.sb.TCImport", 3);
+  server.SetDelay("tav.sb.TCImport", kImportHeldSeconds);
+  bool sent = false;
   bool offered = true;
-  QString note;
-  WhileWaiting([&] { PressImport(*window); }, kCancelAfterMs, [&] {
-    TWaitIndicatorForm* wait = WaitWindow(*window);
-    ASSERT_NE(wait, nullptr);
-    offered = window->LargeWaitIndicator().CancelOffered();
-    note = wait->Note()->isVisibleTo(wait) ? wait->Note()->text() : QString();
-    QTest::keyClick(wait, Qt::Key_Escape);  // changes nothing now
-  });
+  WhileWaiting(
+      [&] { PressImport(*window); }, kCancelAfterMs,
+      [&] {
+        sent = true;
+        offered = window->LargeWaitIndicator().CancelOffered();
+        QTest::keyClick(WaitWindow(*window), Qt::Key_Escape);  // changes nothing now
+      },
+      [&] { return ImportSent(*window); });
+  EXPECT_TRUE(sent) << "the wait window never said that the import was sent";
   EXPECT_FALSE(offered);
-  EXPECT_EQ(note.toStdString(), TWindowTransferRunner::kImportSentNote);
   EXPECT_TRUE(Errors().empty()) << Errors().front();
   ASSERT_EQ(dialogs->shown.size(), 2u);
   EXPECT_EQ(dialogs->shown.back().text.rfind("Timeclock import completed", 0), 0u) << dialogs->shown.back().text;
@@ -168,10 +198,15 @@ TEST_F(MainFmWaitTest, AnImportCancelledBeforeItsRequestWentOutSendsNothing) {
 
   // The import opens the client first: the operator cancels while that waits.
   server.SetDelay("tav.sb.openClient", kStallSeconds);
-  WhileWaiting([&] { PressImport(*window); }, kCancelAfterMs, [&] {
-    ASSERT_TRUE(window->LargeWaitIndicator().CancelOffered());
-    QTest::keyClick(WaitWindow(*window), Qt::Key_Escape);
-  });
+  bool offered = false;
+  WhileWaiting(
+      [&] { PressImport(*window); }, kCancelAfterMs,
+      [&] {
+        offered = true;
+        QTest::keyClick(WaitWindow(*window), Qt::Key_Escape);
+      },
+      [&] { return window->LargeWaitIndicator().CancelOffered(); });
+  EXPECT_TRUE(offered);
   EXPECT_TRUE(Errors().empty()) << Errors().front();
   EXPECT_EQ(dialogs->shown.size(), 1u);  // the question only
   server.SetDelay("tav.sb.openClient", 0);
@@ -191,22 +226,24 @@ TEST_F(MainFmWaitTest, ClosingTheWaitWindowAndPressingRefreshDuringAnImportStart
   auto window = ReadyToImport();
   const TTavCompanyDef company = window->Cache().GetCompany();
 
-  server.SetDelay("tav.sb.TCImport", 3);
+  server.SetDelay("tav.sb.TCImport", kImportHeldSeconds);
   bool stillShown = false;
-  WhileWaiting([&] { PressImport(*window); }, kCancelAfterMs, [&] {
-    TWaitIndicatorForm* wait = WaitWindow(*window);
-    ASSERT_NE(wait, nullptr);
-    ASSERT_NE(wait->windowHandle(), nullptr);
-    wait->windowHandle()->close();  // as the platform delivers the window manager's close
-    Settle();
-    stillShown = wait->isVisible() && WaitWindow(*window) == wait;
-    QTest::mouseClick(Find<QToolButton>(window.get(), "BitBtn4"), Qt::LeftButton);
-    QTest::keyClick(window->CompanyFrame()->ClientBox(), Qt::Key_Down);
-    QTest::keyClick(window->CompanyFrame()->ClientBox(), Qt::Key_Return);
-    window->activateWindow();
-    QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);  // "Import timeclock data" once more
-    Settle();
-  });
+  WhileWaiting(
+      [&] { PressImport(*window); }, kCancelAfterMs,
+      [&] {
+        TWaitIndicatorForm* wait = WaitWindow(*window);
+        ASSERT_NE(wait->windowHandle(), nullptr);
+        wait->windowHandle()->close();  // as the platform delivers the window manager's close
+        Settle();
+        stillShown = wait->isVisible() && WaitWindow(*window) == wait;
+        QTest::mouseClick(Find<QToolButton>(window.get(), "BitBtn4"), Qt::LeftButton);
+        QTest::keyClick(window->CompanyFrame()->ClientBox(), Qt::Key_Down);
+        QTest::keyClick(window->CompanyFrame()->ClientBox(), Qt::Key_Return);
+        window->activateWindow();
+        QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);  // "Import timeclock data" once more
+        Settle();
+      },
+      [&] { return ImportSent(*window); });
   server.SetDelay("tav.sb.TCImport", 0);
 
   EXPECT_TRUE(stillShown);
