@@ -18,7 +18,6 @@
 namespace tai {
 namespace {
 
-
 // The credential as the Credential Manager holds it.
 struct TCredential {
   bool Found = false;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/base/kwsettingsqt.h"
+#include "common/base/widestring.h"
 
 namespace tai {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 // by side, each as a program of its own, so each has a key of its own).
 const std::wstring kKey = L"Software\\Quenvale\\test_windows";
 const char* const kDwordApplication = "tai-registry-dword-test";
-const std::wstring kDwordKey = L"Software\\Quenvale\\tai-registry-dword-test";
+const std::wstring kDwordKey = L"Software\\Quenvale\\" + WideFromUtf8(kDwordApplication);
 
 // The registry's type and text of a value under a key.
 struct TStored {

@@ -28,8 +28,8 @@ def make_key(openssl, folder, file_name, full_width):
     private part of the key fills its whole width in bytes (the private
     exponent that of the modulus, the others half of it): under Wine, a
     PKCS #12 client key with a part that begins with a zero byte can import
-    into a key whose signatures fail ("Public key signing has failed"); so
-    failed about one client key in twenty there."""
+    into a key whose signatures fail ("Public key signing has failed"), as
+    about one client key in twenty did."""
     while True:
         openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:%d" % KEY_BITS,
                 "-out", file_name)
@@ -71,7 +71,7 @@ def make_certificates(folder, ca_name, name, days, server_names):
     # file only as RSA under Wine, whose chain check also misreads some
     # ECDSA signatures.
     common = ["req", "-x509", "-days", str(days), "-config", "certificates.cnf"]
-    openssl(*common, "-newkey", "rsa:2048", "-nodes", "-extensions", "ca",
+    openssl(*common, "-newkey", "rsa:%d" % KEY_BITS, "-nodes", "-extensions", "ca",
             "-keyout", "ca.key", "-out", "ca.pem", "-subj", "/CN=" + ca_name)
     for part in ("server", "client"):
         make_key(openssl, folder, part + ".key", full_width=(part == "client"))

@@ -30,11 +30,12 @@ class MainFmWaitTest : public test::MainFmFixture {
  protected:
   // Runs `act` (which waits for the server) while a timer ticks every 100 ms
   // and, after `afterMs` and once `ready` holds (asked every 50 ms),
-  // `during` runs once from the window's event loop. Returns how long `act`
-  // took, in milliseconds.
+  // `during` runs once from the window's event loop (then `acted` is true).
+  // Returns how long `act` took, in milliseconds.
   qint64 WhileWaiting(const std::function<void()>& act, int afterMs, const std::function<void()>& during,
                       const std::function<bool()>& ready) {
     ticks = 0;
+    acted = false;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [this] { ++ticks; });
     ticker.start(100);
@@ -43,6 +44,7 @@ class MainFmWaitTest : public test::MainFmFixture {
     QObject::connect(&trigger, &QTimer::timeout, [&] {
       if (!ready()) return;
       trigger.stop();
+      acted = true;
       during();
     });
     QTimer::singleShot(afterMs, &trigger, [&trigger] { trigger.start(); });
@@ -84,8 +86,8 @@ class MainFmWaitTest : public test::MainFmFixture {
   }
 
   int ticks = 0;
+  bool acted = false;  // whether `during` of the last WhileWaiting ran
 };
-
 
 TEST_F(MainFmWaitTest, ARefreshStalledByTheServerKeepsTheWindowAliveAndCancelLeavesEverythingAsItWas) {
   auto window = OpenConnected();
@@ -94,14 +96,12 @@ TEST_F(MainFmWaitTest, ARefreshStalledByTheServerKeepsTheWindowAliveAndCancelLea
   const size_t clientRows = window->Cache().DatasetByName("TMP_CL").RecordCount();
 
   server.SetDelay("tav.runQBQuery", kStallSeconds);
-  bool offered = false;
   QString waitText;
   QElapsedTimer cancelled;
   const qint64 took = WhileWaiting(
       [&] { GetTavloraData(*window); }, kCancelAfterMs,
       [&] {
         TWaitIndicatorForm* wait = WaitWindow(*window);
-        offered = true;
         waitText = wait->Message()->text();
         EXPECT_TRUE(wait->isVisible());
         EXPECT_TRUE(wait->isModal());
@@ -112,7 +112,7 @@ TEST_F(MainFmWaitTest, ARefreshStalledByTheServerKeepsTheWindowAliveAndCancelLea
       [&] { return window->LargeWaitIndicator().CancelOffered(); });
   const qint64 afterCancel = cancelled.elapsed();
 
-  EXPECT_TRUE(offered);
+  EXPECT_TRUE(acted) << "Cancel was never offered";
   EXPECT_TRUE(waitText.startsWith("Getting data from Tavlora")) << waitText.toStdString();
   // The call ended at the Cancel, long before the server would have answered,
   // and the window's thread ran all along.
@@ -146,15 +146,11 @@ TEST_F(MainFmWaitTest, ACancelledChangeOfClientKeepsTheCompanyAndItsPagesAndTheN
 
   server.SetDelay("tav.sb.openClient", kStallSeconds);
   TLookupComboBox* clients = window->CompanyFrame()->ClientBox();
-  bool offered = false;
   const qint64 took = WhileWaiting(
       [&] { ChooseInList(clients, "Bayside Catering"); }, kCancelAfterMs,
-      [&] {
-        offered = true;
-        QTest::mouseClick(WaitWindow(*window)->CancelButton(), Qt::LeftButton);
-      },
+      [&] { QTest::mouseClick(WaitWindow(*window)->CancelButton(), Qt::LeftButton); },
       [&] { return window->LargeWaitIndicator().CancelOffered(); });
-  EXPECT_TRUE(offered);
+  EXPECT_TRUE(acted) << "Cancel was never offered";
   EXPECT_LT(took, (kStallSeconds - 10) * 1000);
   EXPECT_TRUE(dialogs->shown.empty());
   ASSERT_TRUE(window->Cache().HasCompany());
@@ -175,17 +171,15 @@ TEST_F(MainFmWaitTest, AnImportStalledAfterItsRequestWasSentOffersNoCancelAndIsS
   auto window = ReadyToImport();
 
   server.SetDelay("tav.sb.TCImport", kImportHeldSeconds);
-  bool sent = false;
   bool offered = true;
   WhileWaiting(
       [&] { PressImport(*window); }, kCancelAfterMs,
       [&] {
-        sent = true;
         offered = window->LargeWaitIndicator().CancelOffered();
         QTest::keyClick(WaitWindow(*window), Qt::Key_Escape);  // changes nothing now
       },
       [&] { return ImportSent(*window); });
-  EXPECT_TRUE(sent) << "the wait window never said that the import was sent";
+  EXPECT_TRUE(acted) << "the wait window never said that the import was sent";
   EXPECT_FALSE(offered);
   EXPECT_TRUE(Errors().empty()) << Errors().front();
   ASSERT_EQ(dialogs->shown.size(), 2u);
@@ -198,15 +192,10 @@ TEST_F(MainFmWaitTest, AnImportCancelledBeforeItsRequestWentOutSendsNothing) {
 
   // The import opens the client first: the operator cancels while that waits.
   server.SetDelay("tav.sb.openClient", kStallSeconds);
-  bool offered = false;
   WhileWaiting(
-      [&] { PressImport(*window); }, kCancelAfterMs,
-      [&] {
-        offered = true;
-        QTest::keyClick(WaitWindow(*window), Qt::Key_Escape);
-      },
+      [&] { PressImport(*window); }, kCancelAfterMs, [&] { QTest::keyClick(WaitWindow(*window), Qt::Key_Escape); },
       [&] { return window->LargeWaitIndicator().CancelOffered(); });
-  EXPECT_TRUE(offered);
+  EXPECT_TRUE(acted) << "Cancel was never offered";
   EXPECT_TRUE(Errors().empty()) << Errors().front();
   EXPECT_EQ(dialogs->shown.size(), 1u);  // the question only
   server.SetDelay("tav.sb.openClient", 0);
