@@ -32,6 +32,7 @@
 #include "common/gui/tavapiconnectionparamfrm.h"
 #include "common/gui/tavloracompanyselectorfrm.h"
 #include "common/gui/tavloraprprbatchfrm.h"
+#include "common/gui/waitlock.h"
 #include "ui_mainfm.h"
 
 namespace tai {
@@ -100,6 +101,8 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
 
   PageControl()->setCurrentWidget(TavFrame()->IsComplete() || PasswordMayBeStored() ? WorkPage() : ConnectionPage());
   ApplyDBDTSource();
+
+  LockDuringWaits();
 
   connect(ui_->ConnectToTav, &QAction::triggered, this, [this] { RunGuarded([this] { ConnectToTavExecute(); }); });
   connect(ui_->RunAction, &QAction::triggered, this, [this] { RunGuarded([this] { RunActionExecute(); }); });
@@ -170,6 +173,22 @@ void TMainFm::PlaceParts() {
                                  ui_->AlohaDBDTSourceFrame->JobCodeButton(),
                                  PageControl()};
   for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+}
+
+// What a wait disables: everything that starts server work or changes the
+// company, the files, the mappings or the import's choices. The connection
+// settings and the log stay as they are.
+void TMainFm::LockDuringWaits() {
+  TWaitLock& lock = WaitLock();
+  for (QAction* action : {ui_->ConnectToTav, ui_->RunAction, ui_->CheckAction, ui_->FilesOpenFrame->FileOpen1()})
+    lock.Add(action);
+  for (TCustomBinderBaseFrm* frame : MappingFrames()) {
+    const TBinderFrm* view = frame->BinderFrm1();
+    for (QAction* action : {view->AddAction(), view->RemoveAction(), view->RemoveAllAction(), view->AutoMapAction()})
+      lock.Add(action);
+    lock.Add(frame);
+  }
+  for (QWidget* bar : std::initializer_list<QWidget*>{ui_->pnlCompany, ui_->pnlTop, ui_->ImportPanel}) lock.Add(bar);
 }
 
 TMappingPages TMainFm::Pages() const {
@@ -367,12 +386,12 @@ void TMainFm::FilesChosen(const std::vector<std::string>& fileNames) {
 }
 
 void TMainFm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+  if (!WaitLock().Locked() && !DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void TMainFm::dropEvent(QDropEvent* event) {
   const std::vector<std::string> files = DroppedFiles(event->mimeData());
-  if (files.empty()) return;
+  if (files.empty() || WaitLock().Locked()) return;
   event->acceptProposedAction();
   RunGuarded([&] { ui_->FilesOpenFrame->Choose(files); });
 }

@@ -99,6 +99,7 @@ class TMainFm : public TTavAPIClientMainFm {
 
  private:
   void PlaceParts();
+  void LockDuringWaits();
   // The four mapping pages' frames.
   std::array<TCustomBinderBaseFrm*, 4> MappingFrames() const;
   void ConnectToTavExecute();

@@ -16,6 +16,7 @@
 #include "common/gui/sendmailloggerviewframe.h"
 #include "common/gui/statusbarprogress.h"
 #include "common/gui/tavapiconnectionparamfrm.h"
+#include "common/gui/waitlock.h"
 #include "common/gui/windowtransferrunner.h"
 #include "common/logging/logsupportsettings.h"
 #include "ui_tavapiclientmainfm.h"
@@ -40,8 +41,10 @@ TTavAPIClientMainFm::TTavAPIClientMainFm(TLogViewClass logViewClass, TRedirectio
   largeWait_ = std::make_shared<TLargeWaitIndicator>(this);
   SetWaitIndicator(std::make_shared<TCombinedWaitIndicator>(largeWait_, std::make_shared<THourglassWaitIndicator>()));
   // Every exchange with the payroll server from this thread runs on a
-  // worker while the window waits for it.
-  transferRunner_ = std::make_shared<TWindowTransferRunner>(*largeWait_);
+  // worker while the window waits for it, with the work the window names
+  // in its wait lock disabled.
+  waitLock_ = std::make_unique<TWaitLock>(this);
+  transferRunner_ = std::make_shared<TWindowTransferRunner>(*largeWait_, waitLock_.get());
   SetTransferRunner(transferRunner_);
   // The desktop's secret store is waited for in the same way, with Cancel
   // (it may ask the user to unlock it).

@@ -32,6 +32,7 @@ class TCommonLoggerViewFrame;
 class TLargeWaitIndicator;
 class TStatusPanel;
 class TTavAPIConnectionParamFrm;
+class TWaitLock;
 class TWindowTransferRunner;
 
 class TTavAPIClientMainFm : public QMainWindow {
@@ -66,6 +67,9 @@ class TTavAPIClientMainFm : public QMainWindow {
   TTavAPIConnectionParamFrm* TavFrame() const;
   TCommonLoggerViewFrame* LogView() const { return logView_; }
   TLargeWaitIndicator& LargeWaitIndicator() const { return *largeWait_; }
+  // The actions and controls a wait disables; a derived window names its
+  // own work there.
+  TWaitLock& WaitLock() const { return *waitLock_; }
   // Whether the window's thread is waiting for the payroll server now
   // (timers still fire then; what they do must wait too).
   bool WaitingForServer() const;
@@ -102,6 +106,7 @@ class TTavAPIClientMainFm : public QMainWindow {
   TRedirectionProvider redirection_;
   TCommonLoggerViewFrame* logView_ = nullptr;
   std::shared_ptr<TLargeWaitIndicator> largeWait_;
+  std::unique_ptr<TWaitLock> waitLock_;
   std::shared_ptr<TWindowTransferRunner> transferRunner_;
   IkwSettingsPtr settings_;
   ISecretStorePtr secretStore_;  // where a saved password is kept

@@ -37,16 +37,24 @@ class TCancelOffer {
   TLargeWaitIndicator& wait_;
 };
 
-// Marks the window's thread as waiting for as long as it lives.
+// Marks the window's thread as waiting, and holds the window's actions
+// locked, for as long as it lives.
 class TWaiting {
  public:
-  explicit TWaiting(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TWaiting() { flag_ = false; }
+  TWaiting(bool& flag, TWaitLock* lock) : flag_(flag), lock_(lock) {
+    flag_ = true;
+    if (lock_) lock_->Lock();
+  }
+  ~TWaiting() {
+    if (lock_) lock_->Unlock();
+    flag_ = false;
+  }
   TWaiting(const TWaiting&) = delete;
   TWaiting& operator=(const TWaiting&) = delete;
 
  private:
   bool& flag_;
+  TWaitLock* lock_;
 };
 
 bool OnTheWindowsThread() {
@@ -113,7 +121,7 @@ std::string TWindowTransferRunner::Run(TTransferControl& control, const TTransfe
   // operator does can start a second one: one that starts all the same is a
   // program error, and it is not run.
   KwAssert(!running_, "A payroll server exchange was started while another one is still out");
-  const TWaiting waiting(running_);
+  const TWaiting waiting(running_, lock_);
   const TInputGate gate(wait_);
 
   TOutcome outcome;
@@ -145,7 +153,7 @@ bool TWindowTransferRunner::WaitInLoop(QEventLoop& loop, const std::function<boo
                                        const std::string& waitText, const std::function<void()>& cancel) {
   KwAssert(OnTheWindowsThread(), "The window's wait runs on the window's thread");
   KwAssert(!running_, "A wait was started while the window waits for the payroll server");
-  const TWaiting waiting(running_);
+  const TWaiting waiting(running_, lock_);
   const TInputGate gate(wait_);
   const bool waited = WaitUntil(loop, done, waitText, cancel, nullptr);
   if (!waited && !done()) cancel();

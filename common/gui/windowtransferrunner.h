@@ -12,7 +12,8 @@
 // import can be cancelled only until its request has gone out: from then on
 // the wait window says that the server is taking the import, and Cancel is
 // gone. While an exchange is out the window takes no input but the wait
-// window's (inputgate.h), and a second exchange is never started inline. When
+// window's (inputgate.h), the actions and controls that start server work
+// are disabled (waitlock.h), and a second exchange is never started inline. When
 // the application quits meanwhile, what may be cancelled is cancelled and
 // the exchange is waited for to its end.
 #pragma once
@@ -23,6 +24,7 @@
 #include <QEventLoop>
 
 #include "common/gui/largewaitindicator.h"
+#include "common/gui/waitlock.h"
 #include "xmlrpc/transfer.h"
 
 namespace tai {
@@ -30,8 +32,8 @@ namespace tai {
 class TWindowTransferRunner : public ITransferRunner {
  public:
   // The wait window is the one of the main window; both live as long as the
-  // main window.
-  explicit TWindowTransferRunner(TLargeWaitIndicator& wait) : wait_(wait) {}
+  // main window, and so does `lock`, which every wait holds locked.
+  explicit TWindowTransferRunner(TLargeWaitIndicator& wait, TWaitLock* lock = nullptr) : wait_(wait), lock_(lock) {}
 
   // Runs the exchange on a worker while the window waits; raises an
   // assertion failure, running nothing, when called while one is out.
@@ -67,6 +69,7 @@ class TWindowTransferRunner : public ITransferRunner {
                  const std::function<void()>& cancel, const TTransferControl* import);
 
   TLargeWaitIndicator& wait_;
+  TWaitLock* lock_;
   bool running_ = false;
 };
 

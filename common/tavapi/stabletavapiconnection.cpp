@@ -26,6 +26,7 @@ std::unique_ptr<ITavAPIConnection> TStableTavAPIConnection::Connect() {
 
 void TStableTavAPIConnection::Run(const std::function<void(ITavAPIConnection&)>& operation) {
   KwAssert(!disconnected_, "The connection to the Tavlora server is closed");
+  const TCallsOut::TScope out(callsOut_);
   retryCount_ = 0;
   if (!inner_) inner_ = Connect();
   for (;;) {
@@ -49,6 +50,8 @@ void TStableTavAPIConnection::Run(const std::function<void(ITavAPIConnection&)>&
 }
 
 void TStableTavAPIConnection::Disconnect() {
+  // Another thread's call still uses the session (and may reconnect it).
+  if (callsOut_.Any()) throw Exception(kCallStillOutMessage);
   disconnected_ = true;
   std::unique_ptr<ITavAPIConnection> inner = std::move(inner_);
   if (inner) inner->Disconnect();

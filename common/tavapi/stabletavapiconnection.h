@@ -34,6 +34,7 @@ class TStableTavAPIConnection : public ITavAPIConnection {
   std::string TavXImport(const TTavXImportInputFiles& files, const std::string& mapFile) override;
   TTavXImportResults GetTavXImportResults(const std::string& taskId) override;
   void Disconnect() override;
+  bool CallOut() const override { return callsOut_.Any(); }
 
  private:
   // Runs the operation on the current session, reconnecting once for a lost
@@ -48,6 +49,7 @@ class TStableTavAPIConnection : public ITavAPIConnection {
   std::unique_ptr<ITavAPIConnection> inner_;
   int retryCount_ = 0;
   bool disconnected_ = false;
+  TCallsOut callsOut_;
 };
 
 }  // namespace tai

@@ -119,6 +119,8 @@ TTavAPIConnection::~TTavAPIConnection() {
 
 void TTavAPIConnection::Disconnect() {
   if (!caller_) return;
+  // Another thread's call still uses the caller and the call.
+  if (callsOut_.Any()) throw Exception(kCallStillOutMessage);
   const std::string session = std::move(sessionId_);
   sessionId_.clear();
   try {
@@ -145,6 +147,7 @@ void TTavAPIConnection::RequireConnected() const {
 }
 
 void TTavAPIConnection::CallBlock(const std::string& blockName, const std::function<void()>& body) {
+  const TCallsOut::TScope out(callsOut_);
   LogBlock block(*logger_, blockName);
   try {
     logger_->LogContextItem("Component", kComponent);

@@ -3,6 +3,8 @@
 // its own; server faults become ETavAPIError.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,9 +73,38 @@ struct TTavXImportResult {
 };
 using TTavXImportResults = std::vector<TTavXImportResult>;
 
+// What a connection says while another thread asks it to end: a call of
+// its own is still out, so its session and call stay as they are.
+constexpr const char* kCallStillOutMessage =
+    "The connection to Tavlora cannot be closed or replaced while a call to the server is still out";
+
+// The calls a connection has out, counted where another thread can read
+// them: the window's thread asks while an exchange runs on a worker.
+class TCallsOut {
+ public:
+  // Counts one call for as long as it lives.
+  class TScope {
+   public:
+    explicit TScope(TCallsOut& calls) : calls_(calls) { ++calls_.count_; }
+    ~TScope() { --calls_.count_; }
+    TScope(const TScope&) = delete;
+    TScope& operator=(const TScope&) = delete;
+
+   private:
+    TCallsOut& calls_;
+  };
+  bool Any() const { return count_.load() > 0; }
+
+ private:
+  std::atomic<int> count_{0};
+};
+
 class ITavAPIConnection {
  public:
   virtual ~ITavAPIConnection() = default;
+  // Whether a call is out now (on any thread). Then Disconnect raises
+  // kCallStillOutMessage and changes nothing.
+  virtual bool CallOut() const = 0;
   virtual void OpenClient(int32_t clNbr) = 0;
   // The query file's result as a dataset (the caller owns it). `params` may
   // be null.
@@ -134,6 +165,7 @@ class TTavAPIConnection : public ITavAPIConnection {
   std::string TavXImport(const TTavXImportInputFiles& files, const std::string& mapFile) override;
   TTavXImportResults GetTavXImportResults(const std::string& taskId) override;
   void Disconnect() override;
+  bool CallOut() const override { return callsOut_.Any(); }
 
   const std::string& SessionId() const { return sessionId_; }
 
@@ -154,6 +186,7 @@ class TTavAPIConnection : public ITavAPIConnection {
   std::unique_ptr<TRpcCaller> caller_;
   std::shared_ptr<TRpcFunction> call_;
   std::string sessionId_;
+  TCallsOut callsOut_;
 };
 
 }  // namespace tai

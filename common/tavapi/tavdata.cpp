@@ -430,6 +430,7 @@ void TTavData::ChangeOver(TFetched fetched) {
 }
 
 void TTavData::Connect(const TTavAPIConnectionParam& params) {
+  RequireNoCallOut();
   WaitScope wait("Getting data from Tavlora");
   TFetched fetched;
   try {
@@ -456,7 +457,12 @@ void TTavData::Connect(const TTavAPIConnectionParam& params) {
   }
 }
 
+void TTavData::RequireNoCallOut() const {
+  if (connection_ && connection_->CallOut()) throw Exception(kCallStillOutMessage);
+}
+
 void TTavData::Disconnect() {
+  RequireNoCallOut();
   serverAddress_.clear();
   // The session ends first; an error from ending it goes to the caller
   // once the cache is emptied.

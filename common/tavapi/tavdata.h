@@ -100,6 +100,9 @@ class TTavData {
   void Connect(const TTavAPIConnectionParam& params);
   // Releases the connection and empties every dataset.
   void Disconnect();
+  // Connect and Disconnect raise kCallStillOutMessage and change nothing
+  // while a call of the cache's connection is out on another thread: the
+  // connection is never ended or released under its own call.
 
   bool IsConnected() const;
   bool HasCompany() const;
@@ -168,6 +171,7 @@ class TTavData {
   void FetchClientData(int32_t clNbr);
   TFetched FetchForConnect(const TTavAPIConnectionParam& params);
   void ChangeOver(TFetched fetched);
+  void RequireNoCallOut() const;
   void EmptyAll();
   // Puts the client and company lists back on the company shown before a
   // change that the operator cancelled, without telling anyone.

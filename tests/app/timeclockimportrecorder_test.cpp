@@ -34,6 +34,7 @@ class TFakeConnection : public ITavAPIConnection {
   std::string TavXImport(const TTavXImportInputFiles&, const std::string&) override { Unexpected(); }
   TTavXImportResults GetTavXImportResults(const std::string&) override { Unexpected(); }
   void Disconnect() override {}
+  bool CallOut() const override { return false; }
 
  private:
   [[noreturn]] static void Unexpected() { throw std::logic_error("not called by the import run"); }

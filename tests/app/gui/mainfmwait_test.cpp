@@ -3,6 +3,8 @@
 // the window's thread keeps running, the wait window offers Cancel, and a
 // cancelled call leaves the data as they were; an import that has been sent
 // can no longer be cancelled and is sent once.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
@@ -250,6 +252,105 @@ TEST_F(MainFmWaitTest, ClosingTheWaitWindowAndPressingRefreshDuringAnImportStart
   ASSERT_TRUE(window->Cache().HasCompany());
   EXPECT_EQ(window->Cache().GetCompany().CoNbr, company.CoNbr);
   EXPECT_EQ(window->Cache().GetCompany().ClNbr, company.ClNbr);
+}
+
+// A screen reader or voice control presses buttons through the
+// accessibility interface (AT-SPI on Linux, UI Automation on Windows, both
+// through Qt's accessible interfaces), which no input filter sees.
+struct TPressed {
+  std::string Name;
+  bool Disabled = false;
+};
+
+TPressed PressAsAScreenReaderDoes(QWidget* control) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+  if (!accessible || !accessible->actionInterface()) return {"(not accessible)", false};
+  TPressed pressed{accessible->text(QAccessible::Name).remove('&').toStdString(), accessible->state().disabled};
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  return pressed;
+}
+
+// During an import the server holds back, "Refresh Tavlora data",
+// "Check mappings" and "Import timeclock data" pressed through the
+// accessibility interface, and the actions triggered by code, start nothing;
+// the screen reader hears them as unavailable, the import's own answer
+// comes, and everything is back once it has.
+TEST_F(MainFmWaitTest, NothingPressedThroughTheAccessibilityInterfaceDuringAnImportRuns) {
+  auto window = ReadyToImport();
+  const TTavCompanyDef company = window->Cache().GetCompany();
+
+  server.SetDelay("tav.sb.TCImport", kImportHeldSeconds);
+  std::vector<TPressed> pressed;
+  bool actionsDisabled = false;
+  WhileWaiting(
+      [&] { PressImport(*window); }, kCancelAfterMs,
+      [&] {
+        for (const char* name : {"BitBtn4", "btnCheck", "btnRun"})
+          pressed.push_back(PressAsAScreenReaderDoes(Find<QToolButton>(window.get(), name)));
+        pressed.push_back(PressAsAScreenReaderDoes(window->CompanyFrame()->ClientBox()));
+        actionsDisabled = !window->ConnectToTav()->isEnabled() && !window->RunAction()->isEnabled() &&
+                          !window->CheckAction()->isEnabled() &&
+                          !window->EDCodeFrame()->BinderFrm1()->AutoMapAction()->isEnabled();
+        window->UpdateActions();  // the enable rules, run during the wait, change nothing
+        actionsDisabled = actionsDisabled && !window->ConnectToTav()->isEnabled();
+        window->ConnectToTav()->trigger();
+        window->EDCodeFrame()->BinderFrm1()->RemoveAllAction()->trigger();
+        QTest::qWait(300);  // a pressed button clicks 100 ms later
+      },
+      [&] { return ImportSent(*window); });
+  server.SetDelay("tav.sb.TCImport", 0);
+
+  ASSERT_TRUE(acted) << "the wait window never said that the import was sent";
+  ASSERT_EQ(pressed.size(), 4u);
+  EXPECT_EQ(pressed[0].Name, "Refresh Tavlora data");
+  for (const TPressed& control : pressed) EXPECT_TRUE(control.Disabled) << control.Name;
+  EXPECT_TRUE(actionsDisabled);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+  ASSERT_FALSE(dialogs->shown.empty());
+  EXPECT_EQ(dialogs->shown.back().text.rfind("Timeclock import completed", 0), 0u) << dialogs->shown.back().text;
+  EXPECT_EQ(server.Imports()->Count(), 1);
+  const std::vector<std::string> methods = server.CalledMethods();
+  const auto import = std::find(methods.begin(), methods.end(), "tav.sb.TCImport");
+  ASSERT_NE(import, methods.end());
+  for (auto method = import + 1; method != methods.end(); ++method)
+    EXPECT_TRUE(*method != "tav.sb.connect" && *method != "tav.runQBQuery" && *method != "tav.sb.openClient")
+        << *method << " reached the server after the import";
+  // The matches are all there, and the window works as before.
+  EXPECT_TRUE(window->EDCodeFrame()->BinderFrm1()->RemoveAllAction()->isEnabled());
+  EXPECT_EQ(window->Cache().GetCompany().CoNbr, company.CoNbr);
+  window->UpdateActions();
+  EXPECT_TRUE(window->ConnectToTav()->isEnabled());
+  EXPECT_TRUE(window->RunAction()->isEnabled());
+  EXPECT_TRUE(Find<QToolButton>(window.get(), "BitBtn4")->isEnabled());
+  EXPECT_TRUE(window->CompanyFrame()->ClientBox()->isEnabled());
+}
+
+// The first "Get Tavlora data", held up by the server, pressed again through
+// the accessibility interface: one login reaches the server, and the data
+// come.
+TEST_F(MainFmWaitTest, GetTavloraDataPressedAgainThroughTheAccessibilityInterfaceLogsInOnce) {
+  auto window = Open();
+  EnterConnectionSettings(*window, Address());
+  server.Reset();
+  server.SetDelay("tav.runQBQuery", 1);
+  TPressed pressed;
+  WhileWaiting(
+      [&] { GetTavloraData(*window); }, kCancelAfterMs,
+      [&] {
+        pressed = PressAsAScreenReaderDoes(Find<QToolButton>(window.get(), "BitBtn4"));
+        QTest::qWait(300);
+      },
+      [&] { return window->LargeWaitIndicator().CancelOffered(); });
+  server.SetDelay("tav.runQBQuery", 0);
+
+  ASSERT_TRUE(acted) << "Cancel was never offered";
+  EXPECT_EQ(pressed.Name, "Get Tavlora data");
+  EXPECT_TRUE(pressed.Disabled);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+  const std::vector<std::string> methods = server.CalledMethods();
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "tav.sb.connect"), 1);
+  ASSERT_TRUE(window->Cache().HasCompany());
+  EXPECT_EQ(window->Cache().GetCompany().CustomCoNbr, "101");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/logging/commonloggerkeeper.h"
 #include "common/tavapi/stabletavapiconnection.h"
@@ -217,6 +218,55 @@ TEST_F(TavDataTest, ACancelledRefreshOrChangeOfClientLeavesTheCacheAsItWas) {
   EXPECT_EQ(data->GetCompany().CoName, "Bayside Catering");
   EXPECT_EQ(Column("CO_JOBS", "DESCRIPTION"), (Names{"CATER"}));
   EXPECT_EQ(changes, (Names{"Heron Grill Downtown -> Bayside Catering"}));
+}
+
+// While a call of the cache's connection is out, the window's thread waits
+// in an event loop that may run the operator's actions: one that would end
+// or replace that connection is refused, and the call goes on to its answer.
+class TActWhileTheCallIsOut : public ITransferRunner {
+ public:
+  std::function<void()> act;
+  std::string Run(TTransferControl& control, const TTransfer& transfer) override {
+    if (act) std::exchange(act, {})();
+    return transfer(control);
+  }
+};
+
+TEST_F(TavDataTest, AConnectionWhoseCallIsOutIsNeitherEndedNorReplaced) {
+  data->Connect(server->Params());
+  const ITavAPIConnectionPtr connection = data->GetConnection();
+  EXPECT_FALSE(connection->CallOut());
+  auto runner = std::make_shared<TActWhileTheCallIsOut>();
+  std::vector<std::string> refusals;
+  bool callOut = false;
+  runner->act = [&] {
+    callOut = connection->CallOut();
+    for (const auto& action : std::vector<std::function<void()>>{[&] { data->Disconnect(); },
+                                                                  [&] { data->Connect(server->Params()); },
+                                                                  [&] { connection->Disconnect(); }}) {
+      try {
+        action();
+        refusals.push_back("not refused");
+      } catch (const std::exception& e) {
+        refusals.push_back(e.what());
+      }
+    }
+  };
+  SetTransferRunner(runner);
+  server->Reset();
+  connection->OpenClient(2);  // the call the actions come in the middle of
+  SetTransferRunner(nullptr);
+
+  EXPECT_TRUE(callOut);
+  EXPECT_EQ(refusals, std::vector<std::string>(3, kCallStillOutMessage));
+  EXPECT_EQ(server->CalledMethods(), (Names{"tav.sb.openClient"}));  // no second session, no disconnect
+  EXPECT_FALSE(connection->CallOut());
+  EXPECT_TRUE(data->IsConnected());
+  EXPECT_EQ(data->GetConnection(), connection);
+  EXPECT_NO_THROW(data->DatasetByName("TMP_CO").Locate("CO_NBR", 2));
+  // Once the call is back, the connection ends as before.
+  data->Disconnect();
+  EXPECT_FALSE(data->IsConnected());
 }
 
 TEST_F(TavDataTest, FindEmployeeComparesTrimmedNumbers) {
