@@ -54,6 +54,25 @@ bool TInputGate::ForTheWaitWindow(QObject* receiver) const {
   return false;
 }
 
+bool TInputGate::ForAWindowAbove(QObject* receiver) const {
+  QWidget* widget = qobject_cast<QWidget*>(receiver);
+  QWindow* window = widget ? nullptr : qobject_cast<QWindow*>(receiver);
+  if (!widget && !window) return false;
+  for (const QPointer<QWidget>& above : above_) {
+    if (!above || !above->isVisible()) continue;
+    if (window ? window == above->windowHandle() : widget == above || above->isAncestorOf(widget)) return true;
+  }
+  return false;
+}
+
+void TInputGate::Shown(QObject* receiver) {
+  QWidget* widget = qobject_cast<QWidget*>(receiver);
+  if (!widget || !widget->isWindow() || !widget->isModal() || widget == wait_.Form()) return;
+  for (const QPointer<QWidget>& above : above_)
+    if (above == widget) return;
+  above_.emplace_back(widget);
+}
+
 void TInputGate::BringUpTheWaitWindow() const {
   QApplication::beep();
   TWaitIndicatorForm* form = wait_.Form();
@@ -63,7 +82,8 @@ void TInputGate::BringUpTheWaitWindow() const {
 }
 
 bool TInputGate::eventFilter(QObject* receiver, QEvent* event) {
-  if (!IsOperatorInput(*event) || ForTheWaitWindow(receiver)) return false;
+  if (event->type() == QEvent::Show) Shown(receiver);
+  if (!IsOperatorInput(*event) || ForTheWaitWindow(receiver) || ForAWindowAbove(receiver)) return false;
   // A press reaches the window first and then its widget: one beep.
   if (event->type() == QEvent::MouseButtonPress && qobject_cast<QWindow*>(receiver)) BringUpTheWaitWindow();
   event->accept();

@@ -7,9 +7,18 @@
 // Qt's modality alone does not do it: a window manager's close button ends
 // the wait window's modality, and a window of its own such as the check's is
 // not blocked by it.
+//
+// A modal window opened while the gate is closed (a question, or an error box
+// raised during the wait) is above the wait window and takes input like it:
+// otherwise nothing could answer it.
 #pragma once
 
+#include <vector>
+
 #include <QObject>
+#include <QPointer>
+
+class QWidget;
 
 namespace tai {
 
@@ -30,9 +39,14 @@ class TInputGate : public QObject {
 
  private:
   bool ForTheWaitWindow(QObject* receiver) const;
+  // Whether the receiver is (in) a modal window opened during the wait.
+  bool ForAWindowAbove(QObject* receiver) const;
+  // Notes a modal window being shown now.
+  void Shown(QObject* receiver);
   void BringUpTheWaitWindow() const;
 
   TLargeWaitIndicator& wait_;
+  std::vector<QPointer<QWidget>> above_;
 };
 
 }  // namespace tai

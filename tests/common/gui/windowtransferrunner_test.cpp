@@ -1,6 +1,7 @@
 // How the window waits for the payroll server, with exchanges made up for
 // the test: one exchange at a time, and an application that quits during a
 // wait neither spins nor leaves the exchange behind.
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -9,11 +10,14 @@
 #include <windows.h>
 #endif
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "common/base/exceptions.h"
 #include "common/gui/largewaitindicator.h"
+#include "common/gui/qtdialogs.h"
 #include "common/gui/tavapiclientmainfm.h"
 #include "common/gui/windowtransferrunner.h"
 #include "tests/common/gui/guifixture.h"
@@ -167,6 +171,54 @@ TEST_F(TransferRunnerTest, TheWaitWindowIgnoresCloseRequestsAndTheMainWindowTake
   // Afterwards the window takes input as before.
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(clicks, 1);
+}
+
+// A question asked during a wait (a box raised from the event loop) opens
+// above the wait window and is answered as usual, with a click and with the
+// keyboard; the main window still takes nothing.
+TEST_F(TransferRunnerTest, AQuestionAskedDuringAWaitCanBeAnswered) {
+  int clicks = 0;
+  auto button = new QPushButton(QStringLiteral("Work"), frame->WorkPage());
+  button->show();
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  std::vector<std::string> answers;
+  std::atomic<bool> answered{false};
+  // Answers the box that shows next by `answer`, or, when it cannot be
+  // answered, gives up on it after a few seconds.
+  auto answerNextBox = [](const std::function<void(QMessageBox&)>& answer) {
+    QTimer::singleShot(200, [answer] {
+      auto box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      QTimer::singleShot(3000, box, [box] { box->done(QMessageBox::Cancel); });
+      answer(*box);
+    });
+  };
+  QTimer::singleShot(TWindowTransferRunner::kCancelAfterMs + 200, [&] {
+    ASSERT_NE(frame->LargeWaitIndicator().Form(), nullptr);
+    TQtDialogs dialogs;
+    answerNextBox([](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); });
+    answers.push_back(dialogs.Confirm("Clicked?", TDefaultAnswer::No) ? "Yes" : "No");
+    answerNextBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Y, Qt::AltModifier); });
+    answers.push_back(dialogs.Confirm("Typed?", TDefaultAnswer::No) ? "Yes" : "No");
+    answerNextBox([&](QMessageBox& box) {
+      QTest::mouseClick(button, Qt::LeftButton);  // the main window, under the box and the wait
+      QTest::keyClick(&box, Qt::Key_Return);
+    });
+    dialogs.Error("An error during the wait");
+    answers.push_back("closed");
+    answered = true;
+  });
+  TTransferControl control;
+  EXPECT_EQ(GetTransferRunner()->Run(control,
+                                     [&](TTransferControl&) {
+                                       const auto end = std::chrono::steady_clock::now() + 20s;
+                                       while (!answered && std::chrono::steady_clock::now() < end)
+                                         std::this_thread::sleep_for(10ms);
+                                       return std::string("answered");
+                                     }),
+            "answered");
+  EXPECT_EQ(answers, (std::vector<std::string>{"Yes", "Yes", "closed"}));
+  EXPECT_EQ(clicks, 0);
 }
 
 }  // namespace
