@@ -469,10 +469,9 @@ def main():
         signal.signal(signum, lambda *_: done.set())
     folder = tempfile.mkdtemp(prefix="tavlora-demo-")
     try:
-        # 127.0.0.1 also as a DNS name: libcurl's Schannel backend (the
-        # Windows build) matches the host only against the DNS names.
+        # 127.0.0.1 as an IP address only, as a real certificate names it.
         make_certificates(folder, "Tavlora demo payroll server CA", "Tavlora demo", 7,
-                          "IP:127.0.0.1,DNS:localhost,DNS:127.0.0.1")
+                          "IP:127.0.0.1,DNS:localhost")
         server = Server(PayrollServer(options), args.port)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))

@@ -8,6 +8,7 @@
 #include "common/base/strutils.h"
 #include "xmlrpc/rpcclientparser.h"
 #include "xmlrpc/rpcrequest.h"
+#include "xmlrpc/tlsoptions.h"
 #include "xmlrpc/xmlrpcerror.h"
 
 namespace tai {
@@ -129,6 +130,7 @@ std::string TRpcCaller::Perform(const std::string& body, TTransferControl& contr
   // The server's certificate chain and name are always verified.
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  SetPlatformTlsOptions(h);
   if (SSLEnable) {
     if (!SSLCaFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, SSLCaFile.c_str());
     if (!SSLCertFile.empty()) {

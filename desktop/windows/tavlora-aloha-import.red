@@ -17,8 +17,9 @@ LogArchives=%LocalAppDataDir%\tavlora-aloha-import\archives
 Log=%LocalAppDataDir%\tavlora-aloha-import\tavlora-aloha-import.log
 ; The 7-Zip program that packs the logs, installed beside this file.
 SevenZipDll=%ThisDir%\7zz.exe
-; The client certificate (PEM, certificate and key) for payroll servers that
-; ask for one; empty: none.
+; The client certificate for payroll servers that ask for one: a PKCS #12
+; file (.pfx or .p12, the certificate with its private key, without a
+; password), as Windows exports it; empty: none.
 Certificate=
 ; Trusted root certificates (PEM) used instead of Windows' certificate store,
 ; for a payroll server whose certificate Windows does not know:

@@ -19,9 +19,12 @@ and then nothing; /large and /large-unsized send 5000 bytes (with and
 without Content-Length); /whoami returns the common name of the client's
 certificate (empty without one); /reset reads the whole request and then
 resets the connection without an answer, as a server that fails right after
-receiving it.
+receiving it; /hold reads the whole request and answers "held" only after
+HOLD_SECONDS, and /held answers once a /hold request has been read whole
+(or after HOLD_SECONDS without one), so that a test knows its request is in.
 """
 import os
+import select
 import shutil
 import socket
 import socketserver
@@ -41,6 +44,10 @@ from demo.certificates import make_certificates  # noqa: E402
 from demo.tlsclose import CloseNotifyMixin  # noqa: E402
 
 LIFETIME_SECONDS = 120
+HOLD_SECONDS = 10
+
+# Set once a /hold request has been read whole.
+held = threading.Event()
 
 RESPONSE = b"<?xml version='1.0'?>\r\n<methodResponse><params><param>%s</param></params></methodResponse>"
 
@@ -122,6 +129,19 @@ class Handler(SimpleXMLRPCRequestHandler):
             raw.close()
             self.reset = True
             return
+        if path == "/hold":
+            self.read_body()
+            held.set()
+            # A client that gives up closes the connection: nothing to answer.
+            readable, _, _ = select.select([self.connection], [], [], HOLD_SECONDS)
+            if readable:
+                self.close_connection = True
+                return
+            return self.send_bytes(xmlrpc.client.dumps(("held",), methodresponse=True).encode())
+        if path == "/held":
+            self.read_body()
+            answer = "yes" if held.wait(HOLD_SECONDS) else "no"
+            return self.send_bytes(xmlrpc.client.dumps((answer,), methodresponse=True).encode())
         if path == "/whoami":
             self.read_body()
             cert = self.connection.getpeercert()
@@ -152,9 +172,8 @@ class Server(CloseNotifyMixin, socketserver.ThreadingMixIn, SimpleXMLRPCServer):
 def main():
     folder = tempfile.mkdtemp(prefix="rpcpeer-")
     try:
-        # 127.0.0.1 also as a DNS name: libcurl's Schannel backend (the
-        # Windows build) matches the host only against the DNS names.
-        make_certificates(folder, "Test peer CA", "Test", 2, "IP:127.0.0.1,DNS:127.0.0.1")
+        # 127.0.0.1 as an IP address only, as a real certificate names it.
+        make_certificates(folder, "Test peer CA", "Test", 2, "IP:127.0.0.1")
         server = Server(("127.0.0.1", 0), requestHandler=Handler, logRequests=False,
                         allow_none=False, use_builtin_types=True)
         server.register_function(lambda *params: list(params), "echo")

@@ -35,7 +35,7 @@ case "${1:-}" in
 esac
 
 # Bumped whenever a build option below changes, so that such a change builds anew.
-recipe=1
+recipe=2
 
 triple=x86_64-w64-mingw32
 cc=${triple}-gcc-posix
@@ -71,47 +71,63 @@ install_packages() {
 # ---------------------------------------------------------------------------------------
 aptdir="$root/apt"
 srcdir="$root/sources"
+# curl alone comes from bookworm-backports (a private configuration of its own, so that no
+# other library follows the backports): the Schannel code of Debian 12's curl 7.88 does not
+# match a certificate's IP addresses.
+backports_aptdir="$root/apt-backports"
 
-setup_private_apt() {
-  mkdir -p "$aptdir"/{etc/sources.list.d,etc/preferences.d,etc/apt.conf.d,lists/partial,cache/archives/partial,state} "$srcdir"
-  : > "$aptdir/state/status"
-  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-  [ -f "$keyring" ] || die "$keyring is missing (package debian-archive-keyring)"
-  cat > "$aptdir/etc/sources.list" <<EOF
-deb-src [signed-by=$keyring] $mirror/debian bookworm main
-deb-src [signed-by=$keyring] $mirror/debian bookworm-updates main
-deb-src [signed-by=$keyring] $mirror/debian-security bookworm-security main
-EOF
-  cat > "$aptdir/apt.conf" <<EOF
-Dir::Etc "$aptdir/etc";
-Dir::Etc::SourceList "$aptdir/etc/sources.list";
-Dir::Etc::SourceParts "$aptdir/etc/sources.list.d";
-Dir::Etc::Preferences "$aptdir/etc/preferences";
-Dir::Etc::PreferencesParts "$aptdir/etc/preferences.d";
-Dir::Etc::Parts "$aptdir/etc/apt.conf.d";
-Dir::State "$aptdir/state";
-Dir::State::Lists "$aptdir/lists";
-Dir::State::status "$aptdir/state/status";
-Dir::Cache "$aptdir/cache";
-Dir::Cache::archives "$aptdir/cache/archives";
+# Writes the private apt configuration $1 whose sources list holds the deb-src lines $2...
+write_private_apt() {
+  local dir=$1; shift
+  mkdir -p "$dir"/{etc/sources.list.d,etc/preferences.d,etc/apt.conf.d,lists/partial,cache/archives/partial,state} "$srcdir"
+  : > "$dir/state/status"
+  printf '%s\n' "$@" > "$dir/etc/sources.list"
+  cat > "$dir/apt.conf" <<EOF
+Dir::Etc "$dir/etc";
+Dir::Etc::SourceList "$dir/etc/sources.list";
+Dir::Etc::SourceParts "$dir/etc/sources.list.d";
+Dir::Etc::Preferences "$dir/etc/preferences";
+Dir::Etc::PreferencesParts "$dir/etc/preferences.d";
+Dir::Etc::Parts "$dir/etc/apt.conf.d";
+Dir::State "$dir/state";
+Dir::State::Lists "$dir/lists";
+Dir::State::status "$dir/state/status";
+Dir::Cache "$dir/cache";
+Dir::Cache::archives "$dir/cache/archives";
 Dir::Cache::pkgcache "";
 Dir::Cache::srcpkgcache "";
 APT::Sandbox::User "root";
 EOF
 }
 
-papt() { APT_CONFIG="$aptdir/apt.conf" "$@"; }
+setup_private_apt() {
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  [ -f "$keyring" ] || die "$keyring is missing (package debian-archive-keyring)"
+  write_private_apt "$aptdir" \
+    "deb-src [signed-by=$keyring] $mirror/debian bookworm main" \
+    "deb-src [signed-by=$keyring] $mirror/debian bookworm-updates main" \
+    "deb-src [signed-by=$keyring] $mirror/debian-security bookworm-security main"
+  write_private_apt "$backports_aptdir" \
+    "deb-src [signed-by=$keyring] $mirror/debian bookworm-backports main"
+}
+
+# The private configuration in use: the main one unless a caller names another.
+papt_dir=""
+papt() { APT_CONFIG="${papt_dir:-$aptdir}/apt.conf" "$@"; }
 
 update_private_apt() {
-  say "reading Debian's list of source packages (private apt configuration in $aptdir)"
-  if ! papt apt-get update -qq >"$aptdir/update.log" 2>&1; then
-    if ls "$aptdir"/lists/*_Sources >/dev/null 2>&1; then
-      say "warning: apt-get update failed, using the lists read before ($aptdir/update.log)"
-    else
-      cat "$aptdir/update.log" >&2
-      die "apt-get update through the private configuration failed"
+  local dir
+  for dir in "$aptdir" "$backports_aptdir"; do
+    say "reading Debian's list of source packages (private apt configuration in $dir)"
+    if ! APT_CONFIG="$dir/apt.conf" apt-get update -qq >"$dir/update.log" 2>&1; then
+      if ls "$dir"/lists/*_Sources >/dev/null 2>&1; then
+        say "warning: apt-get update failed, using the lists read before ($dir/update.log)"
+      else
+        cat "$dir/update.log" >&2
+        die "apt-get update through the private configuration $dir failed"
+      fi
     fi
-  fi
+  done
 }
 
 # Versions of source package $1 known to the private lists, newest first.
@@ -231,15 +247,41 @@ build_libxml2() {
 build_curl() {
   # HTTP and HTTPS only, TLS through Schannel (Windows' own TLS and certificate store),
   # zlib for compressed answers; no OpenSSL, libssh, IDN, PSL, brotli, zstd or nghttp2.
+  # The DLL keeps the name libcurl.dll that the installer ships.
   unpack curl "$v_curl" curl
   cmake_project curl "$keydir/src/curl" \
-    -DBUILD_SHARED_LIBS=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF \
+    -DBUILD_SHARED_LIBS=ON -DBUILD_STATIC_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
+    -DENABLE_CURL_MANUAL=OFF -DBUILD_LIBCURL_DOCS=OFF -DBUILD_MISC_DOCS=OFF -DBUILD_EXAMPLES=OFF \
+    -DLIBCURL_OUTPUT_NAME=libcurl \
     -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON \
     -DCURL_USE_SCHANNEL=ON -DCURL_WINDOWS_SSPI=ON -DCURL_USE_OPENSSL=OFF \
     -DCURL_ZLIB=ON -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
     -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF \
     -DENABLE_UNIX_SOCKETS=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none \
     -DPICKY_COMPILER=OFF
+}
+
+build_libpq() {
+  # PostgreSQL's client library alone (src/interfaces/libpq, as MXE builds it): libpq.dll
+  # with its import library and headers, TLS through the OpenSSL built above (libssl and
+  # libcrypto); no readline, zlib, ICU, GSSAPI or LDAP. Only the client is built, so
+  # configure's check of the time zone data is given an empty folder.
+  unpack postgresql-15 "$v_postgresql" postgresql
+  cd "$keydir/src/postgresql"
+  local opts=(--host=$triple --prefix="$prefix" --disable-rpath --without-readline --without-zlib
+    --without-icu --without-gssapi --without-ldap --without-pam --without-libxml --without-libxslt
+    --without-perl --without-python --without-tcl --with-ssl=openssl --with-system-tzdata=/dev/null
+    --with-includes="$prefix/include" --with-libraries="$prefix/lib")
+  local sig; sig=$(printf '%s\n' "${opts[@]}" | sha1sum | cut -c1-40)
+  if [ "$(cat .tai-options 2>/dev/null)" != "$sig" ]; then
+    CC=$cc CXX=$cxx AR=${triple}-ar RANLIB=${triple}-ranlib DLLTOOL=${triple}-dlltool \
+      DLLWRAP=${triple}-dllwrap WINDRES=${triple}-windres ./configure "${opts[@]}"
+    echo "$sig" > .tai-options
+  fi
+  "${nice_cmd[@]}" make -j "$jobs" -C src/interfaces/libpq
+  make -C src/interfaces/libpq install
+  install -m 644 src/include/postgres_ext.h src/include/pg_config_ext.h "$prefix/include/"
+  [ -f "$prefix/bin/libpq.dll" ] || install -m 755 src/interfaces/libpq/libpq.dll "$prefix/bin/libpq.dll"
 }
 
 build_googletest() {
@@ -419,17 +461,19 @@ main() {
   say "fetching source packages"
   v_qtbase=$(fetch_source qt6-base "$host_qt_upstream")
   v_libxml2=$(fetch_source libxml2)
-  v_curl=$(fetch_source curl)
+  v_curl=$(papt_dir=$backports_aptdir fetch_source curl 8.14.1)
   v_zlib=$(fetch_source zlib)
   v_openssl=$(fetch_source openssl)
   v_googletest=$(fetch_source googletest)
   v_benchmark=$(fetch_source benchmark)
   v_7zip=$(fetch_source 7zip)
+  v_postgresql=$(fetch_source postgresql-15)
 
   gcc_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
   headers_version=$(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev)
   versions=$(printf '%s\n' "qtbase=$v_qtbase" "libxml2=$v_libxml2" "curl=$v_curl" "zlib=$v_zlib" \
     "openssl=$v_openssl" "googletest=$v_googletest" "benchmark=$v_benchmark" "7zip=$v_7zip" \
+    "postgresql-15=$v_postgresql" \
     "g++-mingw-w64-x86-64-posix=$gcc_version" "mingw-w64-x86-64-dev=$headers_version" \
     "host-qt6-base-dev=$host_qt_version" "recipe=$recipe")
   key="qt${host_qt_upstream}-gcc${gcc_version%%-*}-$(printf '%s\n' "$versions" | sha256sum | cut -c1-12)"
@@ -440,7 +484,7 @@ main() {
     install_wine_wrapper
     say "reusing the complete toolchain $keydir"
   else
-    say "toolchain $key (sources: $(echo "$versions" | head -8 | tr '\n' ' '))"
+    say "toolchain $key (sources: $(echo "$versions" | head -9 | tr '\n' ' '))"
     mkdir -p "$keydir"/{stamps,logs,src,build} "$prefix"
     printf '%s\n' "$versions" > "$keydir/versions.txt"
     write_toolchain_file "$keydir/toolchain-libs.cmake" libs
@@ -450,6 +494,7 @@ main() {
     step openssl    "OpenSSL ${v_openssl} (libcrypto)"         15
     step libxml2    "libxml2 ${v_libxml2}"                     2
     step curl       "curl ${v_curl} (Schannel)"                6
+    step libpq      "libpq of PostgreSQL ${v_postgresql}"      4
     step googletest "googletest ${v_googletest}"               1
     step benchmark  "Google Benchmark ${v_benchmark}"          1
     step 7zip       "7-Zip ${v_7zip} (7zz.exe)"                11

@@ -83,13 +83,15 @@ server_pid=$!
 for _ in $(seq 1 100); do [ -f "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
 ca_win="Z:${work//\//\\}\\cert.pem"
-# By name: curl 7.88's Schannel code matches a host against the certificate's DNS names
-# only when it verifies against a file of roots, so https://127.0.0.1/ fails there.
-timeout 120 "$wine_run" "$build/libs_check.exe" "https://localhost:$port/" "$ca_win" > "$work/tls.out" 2>&1
-rc=$?
-cat "$work/tls.out"
-grep -q "body: aloha over TLS" "$work/tls.out" && [ $rc -eq 0 ]
-result $? "HTTPS request verified against a file of trusted roots"
+# By its DNS name and by its IP address (curl's Schannel code matches IP addresses since
+# 8.11; the toolchain's curl is newer).
+for host in localhost 127.0.0.1; do
+  timeout 120 "$wine_run" "$build/libs_check.exe" "https://$host:$port/" "$ca_win" > "$work/tls.out" 2>&1
+  rc=$?
+  cat "$work/tls.out"
+  grep -q "body: aloha over TLS" "$work/tls.out" && [ $rc -eq 0 ]
+  result $? "HTTPS request to $host verified against a file of trusted roots"
+done
 kill "$server_pid" 2>/dev/null; server_pid=""
 
 echo "selftest: 7zz.exe makes a password-protected archive (password on standard input)"
