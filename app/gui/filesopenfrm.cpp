@@ -1,6 +1,7 @@
 #include "app/gui/filesopenfrm.h"
 
 #include <QAction>
+#include <QDir>
 #include <QStyle>
 #include <filesystem>
 
@@ -45,8 +46,14 @@ void TFilesOpenFrm::Open() {
   if (!chosen.empty()) Choose(chosen);
 }
 
-void TFilesOpenFrm::Choose(const std::vector<std::string>& chosen) {
-  if (chosen.empty()) return;
+void TFilesOpenFrm::Choose(const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  // Qt's file dialog names files with "/" on every system: from here on, in
+  // the list, the log, the journal and every message, they are named as the
+  // system names them.
+  std::vector<std::string> chosen;
+  for (const std::string& file : files)
+    chosen.push_back(QDir::toNativeSeparators(QString::fromStdString(file)).toStdString());
   const std::string folder = Utf8FromPath(PathFromUtf8(chosen.front()).parent_path());
   if (folder != lastFolder_) {
     lastFolder_ = folder;

@@ -6,6 +6,7 @@
 
 #include "common/gui/qtdialogs.h"
 #include "tests/app/gui/mainfmfixture.h"
+#include "tests/common/base/nativepath.h"
 
 namespace tai {
 namespace {
@@ -35,8 +36,9 @@ TEST_F(MainFmImportTest, AnOperatorDoesTheWholeJobInTheWindowAndFindsItAgainAfte
 
     OpenFiles(*window, {Sample("extpay.101"), Sample("extpay2.101")});
     ASSERT_EQ(window->LoadedFiles().size(), 2u);
+    // Named as the system names files (Qt's dialog says "/" on Windows too).
     EXPECT_EQ(window->FilesOpenFrame()->FilesMemo()->toPlainText().toStdString(),
-              Sample("extpay.101") + "\n" + Sample("extpay2.101"));
+              test::Native(Sample("extpay.101") + "\n" + Sample("extpay2.101")));
     EXPECT_EQ(fileDialog->asked.back().Filter, "Aloha export files (extpay*.*)");
     EXPECT_TRUE(fileDialog->asked.back().MultiSelect);
 
@@ -164,7 +166,7 @@ TEST_F(MainFmImportTest, ABadFileAmongSeveralIsNamedAndTheListAndTheLoadedFilesA
   OpenFiles(*window, {Sample("extpay.101")});
   EXPECT_EQ(Errors().size(), 1u);
   ASSERT_EQ(window->LoadedFiles().size(), 1u);
-  EXPECT_EQ(window->FilesOpenFrame()->FilesMemo()->toPlainText().toStdString(), Sample("extpay.101"));
+  EXPECT_EQ(window->FilesOpenFrame()->FilesMemo()->toPlainText().toStdString(), test::Native(Sample("extpay.101")));
 }
 
 TEST_F(MainFmImportTest, ACompanyWithoutStoredOptionsTakesItsSourceFromTheMappingItHas) {
