@@ -27,6 +27,7 @@ LAYERS = [
     "common/gui",        # the windows every client of the API shares
     "app/aloha",         # the Aloha export files
     "app/journal",       # the import journal
+    "app/team",          # the team database (PostgreSQL)
     "app",               # the import logic
     "app/commands",      # the commands without the window
     "app/gui",           # the program's window

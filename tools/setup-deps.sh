@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 openssl ca-certificates
   libcurl4-openssl-dev libxml2-dev libssl-dev qt6-base-dev
+  # the team database: libpq, and the PostgreSQL server the tests and the
+  # team demo start in a folder of their own
+  libpq-dev postgresql-15
   # the saved password in the desktop's secret store; the tests start their
   # own session bus and gnome-keyring's Secret Service on it
   qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0 gnome-keyring dbus-daemon libsecret-tools
