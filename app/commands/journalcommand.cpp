@@ -15,7 +15,7 @@ const char* const kUsage =
     "check lines sent and the server's answer, or \"may have been received\" when no answer came back.\n"
     "--batch keeps the imports into one batch (its internal number); --file those of a file, named as\n"
     "it was imported, by its name alone, or (a file that exists) by its content. Damaged lines of the\n"
-    "journal are reported on standard error and skipped.\n"
+    "journal are reported on standard error and skipped (those an import was allowed past say so).\n"
     "Exit status: 0 listed, 1 the journal cannot be read, 2 usage error.\n";
 
 bool Parse(const std::vector<std::string>& args, TJournalFilter& filter, std::string& error) {
@@ -64,8 +64,11 @@ int RunJournalCommand(const std::vector<std::string>& args, std::ostream& out, s
   }
   try {
     const TJournalContents contents = journal.List(filter);
-    for (const TJournalDamage& damage : contents.Damaged)
-      err << Format("%s, line %d: skipped, %s", {journal.Path(), damage.Line, damage.Reason}) << "\n";
+    for (const TJournalDamage& damage : contents.Damaged) {
+      err << Format("%s, line %d: skipped, %s", {journal.Path(), damage.Line, damage.Reason});
+      if (damage.Allowed()) err << Format("; allowed on %s, so it no longer stops an import", {damage.AllowedWhen});
+      err << "\n";
+    }
     for (const TJournalEntry& entry : contents.Entries) out << JournalEntryLine(entry) << "\n";
     if (contents.Entries.empty()) err << "No import in " << journal.Path() << " matches.\n";
     return 0;

@@ -79,6 +79,19 @@ bool ReadCompletion(const TJournalRecord& record, TJournalEntry& entry) {
   return ok;
 }
 
+// Marks the damaged line an "allowed" record names as allowed, when one
+// before it has the same number and bytes; false when a field cannot be read.
+bool ReadAllowance(const TJournalRecord& record, std::vector<TJournalDamage>& damaged) {
+  bool ok = true;
+  const int line = ToInt(record.Value("line"), ok);
+  const std::string sha256 = record.Value("sha256");
+  const std::string when = record.Value("when");
+  if (!ok || sha256.empty() || when.empty()) return false;
+  for (TJournalDamage& damage : damaged)
+    if (damage.Line == line && damage.SHA256 == sha256 && !damage.Allowed()) damage.AllowedWhen = when;
+  return true;
+}
+
 std::string BaseName(const std::string& name) { return Utf8FromPath(PathFromUtf8(name).filename()); }
 
 }  // namespace
@@ -111,25 +124,32 @@ TJournalContents ParseJournal(const std::string& text) {
     const std::string_view line(text.data() + start, end - start);
     start = end + 1;
     if (line.empty()) continue;
+    auto damaged = [&](std::string reason) {
+      contents.Damaged.push_back({lineNumber, std::move(reason), Sha256Hex(line), {}});
+    };
     std::string reason;
     const std::optional<TJournalRecord> record = DecodeJournalRecord(line, reason);
     if (!record) {
-      contents.Damaged.push_back({lineNumber, reason});
+      damaged(reason);
       continue;
     }
     if (record->Kind == "begin") {
       TJournalEntry entry;
       if (ReadBegin(*record, entry)) entries.push_back(std::move(entry));
-      else contents.Damaged.push_back({lineNumber, "a field of the entry cannot be read"});
+      else damaged("a field of the entry cannot be read");
+      continue;
+    }
+    if (record->Kind == "allowed") {
+      if (!ReadAllowance(*record, contents.Damaged)) damaged("a field of the allowance cannot be read");
       continue;
     }
     if (record->Kind != "answer" && record->Kind != "error") continue;  // a later version's record
     const std::string id = record->Value("id");
     auto entry = std::find_if(entries.rbegin(), entries.rend(), [&](const TJournalEntry& e) { return e.Id == id; });
     if (entry == entries.rend())
-      contents.Damaged.push_back({lineNumber, Format("it completes entry %s, which the journal does not hold", {id})});
+      damaged(Format("it completes entry %s, which the journal does not hold", {id}));
     else if (!ReadCompletion(*record, *entry))
-      contents.Damaged.push_back({lineNumber, "a field of the answer cannot be read"});
+      damaged("a field of the answer cannot be read");
   }
   return contents;
 }
@@ -160,7 +180,8 @@ TJournalContents TImportJournal::List(const TJournalFilter& filter) const {
 TEarlierImports FindEarlierImports(const TJournalContents& contents, const std::string& server,
                                    const TTavPayrollBatchDef& batch, const std::vector<TJournalFile>& files) {
   TEarlierImports earlier;
-  earlier.Damaged = contents.Damaged;
+  for (const TJournalDamage& damage : contents.Damaged)
+    if (!damage.Allowed()) earlier.Damaged.push_back(damage);
   for (const TJournalEntry& entry : contents.Entries) {
     if (!entry.MayHaveBeenReceived() || entry.ClNbr != batch.ClNbr || !SameText(entry.Server, server)) continue;
     const bool sameBatch = entry.Batch == batch.PrBatchNbr;
@@ -233,6 +254,27 @@ void TImportJournal::Fail(const TJournalEntry& entry, const std::string& error, 
   record.Add("received", mayHaveBeenReceived ? "maybe" : "no");
   record.Add("error", error);
   Append(EncodeJournalRecord(record));
+}
+
+std::vector<TJournalDamage> TImportJournal::AllowDamaged(const std::vector<TJournalDamage>& damaged) {
+  std::vector<TJournalDamage> recorded;
+  if (damaged.empty()) return recorded;
+  TJournalAppender appender(path_);
+  const TJournalContents now = ParseJournal(appender.ReadAll());
+  for (const TJournalDamage& damage : damaged) {
+    const bool there = std::any_of(now.Damaged.begin(), now.Damaged.end(), [&](const TJournalDamage& d) {
+      return d.Line == damage.Line && d.SHA256 == damage.SHA256 && !d.Allowed();
+    });
+    if (!there) continue;
+    TJournalRecord record{"allowed", {}};
+    record.Add("when", NowText());
+    record.Add("line", std::to_string(damage.Line));
+    record.Add("sha256", damage.SHA256);
+    appender.AppendLine(EncodeJournalRecord(record));
+    recorded.push_back(damage);
+    recorded.back().AllowedWhen = record.Value("when");
+  }
+  return recorded;
 }
 
 void TImportJournal::Append(const std::string& record) { TJournalAppender(path_).AppendLine(record); }

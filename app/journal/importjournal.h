@@ -11,11 +11,11 @@
 //
 //   TAIJ1 <kind> <key>=<value> ... sum=<16 hex digits>
 //
-// <kind> is "begin", "answer" or "error". Values are escaped: every byte
-// below 0x21, 0x7F, "%", "=" and "," is written as "%" and two upper-case
-// hexadecimal digits. "sum" is the first 16 hexadecimal digits of the
-// SHA-256 of the line before " sum=", so that a torn or damaged line is
-// recognised, reported with its line number and skipped; the other lines
+// <kind> is "begin", "answer", "error" or "allowed". Values are escaped:
+// every byte below 0x21, 0x7F, "%", "=" and "," is written as "%" and two
+// upper-case hexadecimal digits. "sum" is the first 16 hexadecimal digits
+// of the SHA-256 of the line before " sum=", so that a torn or damaged line
+// is recognised, reported with its line number and skipped; the other lines
 // are still read. Keys:
 //   begin:  id, when (local "yyyy-mm-dd hh:nn:ss"), server, clnbr, client,
 //           clientname, conbr, company, companyname, batch (the internal
@@ -23,7 +23,13 @@
 //           one "file=<sha256>,<name>" for each file
 //   answer: id, when, accepted, rejected
 //   error:  id, when, received ("maybe" or "no"), error (the message)
-// Unknown keys are ignored, so later versions can add some.
+//   allowed: when, line (the number of a damaged line before it), sha256
+//           (of that line's bytes, without its line break): the operator
+//           allowed that damaged line, which then no longer stops an
+//           import; the same number with other bytes is another damaged line
+// Unknown keys are ignored, so later versions can add some; so are records
+// of an unknown kind (every version has skipped them: one that does not know
+// "allowed" skips it and asks about the damaged line again).
 #pragma once
 
 #include <cstdint>
@@ -83,11 +89,15 @@ struct TJournalEntry {
 struct TJournalDamage {
   int Line = 0;  // counted from 1
   std::string Reason;
+  std::string SHA256;  // of the line's bytes, without its line break
+  // When the operator allowed the line ("allowed" record); empty when not.
+  std::string AllowedWhen;
+  bool Allowed() const { return !AllowedWhen.empty(); }
 };
 
 struct TJournalContents {
   std::vector<TJournalEntry> Entries;  // in the order they were begun
-  std::vector<TJournalDamage> Damaged;
+  std::vector<TJournalDamage> Damaged;  // allowed ones too, marked so
 };
 
 // Which entries to list; empty fields match every entry.
@@ -101,11 +111,11 @@ struct TJournalFilter {
 // What the journal holds against importing files into a batch: the
 // entries of the same server and client that hold the content of one of the
 // files and that the server answered or may have received (in the order
-// they were begun), and the lines it could not read.
+// they were begun), and the lines it could not read that were not allowed.
 struct TEarlierImports {
   std::vector<TJournalEntry> SameBatch;   // into the batch itself
   std::vector<TJournalEntry> OtherBatch;  // into another batch of the same company and payroll
-  std::vector<TJournalDamage> Damaged;
+  std::vector<TJournalDamage> Damaged;    // none of them allowed
   bool Empty() const { return SameBatch.empty() && OtherBatch.empty() && Damaged.empty(); }
 };
 
@@ -158,6 +168,12 @@ class TImportJournal {
   // The error that ended a begun entry; mayHaveBeenReceived false only when
   // the import surely did not reach the server.
   void Fail(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived);
+  // Records that the operator allowed the damaged lines, so that they stop
+  // no later import: under the exclusive lock, one "allowed" record for each
+  // that is still there with the same bytes and not yet allowed, flushed to
+  // disk. Returns those recorded. Raises EImportJournalError when the
+  // journal cannot be read or written.
+  std::vector<TJournalDamage> AllowDamaged(const std::vector<TJournalDamage>& damaged);
 
  private:
   void Append(const std::string& record);

@@ -28,6 +28,20 @@ void Answer(ICommonLogger& logger, const std::string& question, TRepeatImport an
   }
 }
 
+// Records the damaged lines as allowed, so that they stop no later import.
+void AllowDamagedLines(ICommonLogger& logger, TImportJournal& journal, const std::vector<TJournalDamage>& damaged) {
+  std::vector<TJournalDamage> recorded;
+  try {
+    recorded = journal.AllowDamaged(damaged);
+  } catch (const EImportJournalError& e) {
+    throw EImportJournalError(e.Message() + ". Nothing was sent.");
+  }
+  for (const TJournalDamage& damage : recorded)
+    logger.LogEvent(Format("Import journal \"%s\", line %d recorded as allowed: it no longer stops an import",
+                           {journal.Path(), damage.Line}),
+                    "SHA-256 of the line: " + damage.SHA256);
+}
+
 }  // namespace
 
 TJournalRecorder::TJournalRecorder(ICommonLogger& logger, TImportJournal& journal, std::string server,
@@ -43,11 +57,8 @@ void TJournalRecorder::Recheck(const TJournalContents& now) const {
     for (const TJournalEntry& entry : *entries)
       if (!clearance_.Entries.contains(entry.Id)) unseen.push_back(entry);
   if (!unseen.empty()) throw EImportRefusedByJournal(ImportedMeanwhileText(unseen, files_), TReason::Meanwhile);
-  std::vector<TJournalDamage> damaged;
-  for (const TJournalDamage& damage : earlier.Damaged)
-    if (!clearance_.DamagedLines.contains(damage.Line)) damaged.push_back(damage);
-  if (!damaged.empty())
-    throw EImportRefusedByJournal(DamagedJournalText(journal_.Path(), damaged) + " Nothing was sent.",
+  if (!earlier.Damaged.empty())
+    throw EImportRefusedByJournal(DamagedJournalText(journal_.Path(), earlier.Damaged) + " Nothing was sent.",
                                   TReason::Meanwhile);
 }
 
@@ -97,7 +108,7 @@ std::string TJournalRecorder::EntryDetails() const {
   return details;
 }
 
-TJournalClearance CheckImportJournal(ICommonLogger& logger, const TImportJournal& journal, const std::string& server,
+TJournalClearance CheckImportJournal(ICommonLogger& logger, TImportJournal& journal, const std::string& server,
                                      const TTavPayrollBatchDef& batch, const std::vector<TJournalFile>& files,
                                      const TJournalAnswers& answers) {
   logger.LogContextItem("Import journal", journal.Path());
@@ -109,14 +120,14 @@ TJournalClearance CheckImportJournal(ICommonLogger& logger, const TImportJournal
   } catch (const EImportJournalError& e) {
     throw EImportJournalError(e.Message() + ". Nothing was sent.");
   }
-  TJournalClearance clearance;
-  for (const TJournalDamage& damage : earlier.Damaged) {
+  for (const TJournalDamage& damage : earlier.Damaged)
     logger.LogWarning(Format("Import journal \"%s\", line %d skipped: %s", {journal.Path(), damage.Line, damage.Reason}));
-    clearance.DamagedLines.insert(damage.Line);
-  }
-  if (!earlier.Damaged.empty())
+  if (!earlier.Damaged.empty()) {
     Answer(logger, DamagedJournalText(journal.Path(), earlier.Damaged) + " Import all the same?", answers.Damaged,
            TReason::Damaged);
+    AllowDamagedLines(logger, journal, earlier.Damaged);
+  }
+  TJournalClearance clearance;
   if (!earlier.SameBatch.empty())
     Answer(logger, RepeatImportQuestion(earlier.SameBatch, files), answers.Repeat, TReason::ImportedBefore);
   if (!earlier.OtherBatch.empty())

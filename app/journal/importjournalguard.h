@@ -50,31 +50,34 @@ class EImportRefusedByJournal : public Exception {
   TReason reason_;
 };
 
-// What the answers let pass: the entries and damaged lines the questions
-// named.
+// What the answers let pass: the entries the questions named. (Damaged
+// lines the operator allowed are recorded as allowed in the journal itself.)
 struct TJournalClearance {
   std::set<std::string> Entries;
-  std::set<int> DamagedLines;
 };
 
 // Logs the journal and the files' SHA-256 as context items of the current
 // block and looks the files up; each question the journal raises (damaged
 // lines, files imported into this batch, files imported into another batch
-// of the same company and payroll) is answered as `answers` says. A journal
-// that cannot be read raises EImportJournalError ("... Nothing was sent.").
-TJournalClearance CheckImportJournal(ICommonLogger& logger, const TImportJournal& journal, const std::string& server,
+// of the same company and payroll) is answered as `answers` says. Damaged
+// lines the answer allows are recorded as allowed in the journal at once, so
+// that they stop no later import (a line damaged later still does). A
+// journal that cannot be read or written raises EImportJournalError ("...
+// Nothing was sent.").
+TJournalClearance CheckImportJournal(ICommonLogger& logger, TImportJournal& journal, const std::string& server,
                                      const TTavPayrollBatchDef& batch, const std::vector<TJournalFile>& files,
                                      const TJournalAnswers& answers);
 
 // Records the import in the journal around its sending and logs what it
 // records (the files with their SHA-256, the answer) in the import's block.
 // Before the entry is written, the journal is looked at once more under its
-// lock: an entry or damaged line that the clearance does not hold (written
-// by another program meanwhile) refuses the import (EImportRefusedByJournal,
-// nothing sent). A journal that cannot be written stops the import before it
-// is sent (EImportJournalError, "... Nothing was sent."); one that cannot
-// record the answer afterwards leaves the entry reading "may have been
-// received", which is safe, and is warned of.
+// lock: an entry that the clearance does not hold, or a damaged line not
+// allowed (written by another program meanwhile, or changed since it was
+// allowed) refuses the import (EImportRefusedByJournal, nothing sent). A
+// journal that cannot be written stops the import before it is sent
+// (EImportJournalError, "... Nothing was sent."); one that cannot record the
+// answer afterwards leaves the entry reading "may have been received", which
+// is safe, and is warned of.
 class TJournalRecorder : public ITimeClockImportRecorder {
  public:
   TJournalRecorder(ICommonLogger& logger, TImportJournal& journal, std::string server, TTavPayrollBatchDef batch,

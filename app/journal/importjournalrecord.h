@@ -12,7 +12,7 @@
 namespace tai {
 
 struct TJournalRecord {
-  std::string Kind;  // "begin", "answer", "error"
+  std::string Kind;  // "begin", "answer", "error", "allowed"
   std::vector<std::pair<std::string, std::string>> Fields;  // in order, unescaped
 
   void Add(const std::string& key, const std::string& value) { Fields.emplace_back(key, value); }

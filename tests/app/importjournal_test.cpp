@@ -9,8 +9,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/journal/importjournalguard.h"
+#include "app/journal/importjournalrecord.h"
+#include "common/base/dialogs.h"
 #include "common/base/sha256.h"
 #include "common/base/strutils.h"
+#include "common/logging/commonloggerkeeper.h"
 #include "tests/common/base/linuxonly.h"
 #include "tests/common/base/tempfolder.h"
 
@@ -238,6 +242,128 @@ TEST_F(ImportJournalTest, TheLookUnderTheLockSeesTheJournalAsItIsAndCanRefuseThe
                              [](const TJournalContents&) { throw Exception("refused"); }),
                Exception);
   EXPECT_EQ(journal.Read().Entries.size(), 2u);
+}
+
+// An "allowed" record names a damaged line by its number and the SHA-256 of
+// its bytes: that line is still listed, marked allowed, and no longer held
+// against an import. Anything else leaves it held, or holds a line of its own.
+TEST_F(ImportJournalTest, AnAllowanceNamesOneDamagedLineByItsNumberAndBytes) {
+  journal.Complete(journal.Begin(server, Batch(3), {other}, 8), 8, 0);
+  const std::string torn = "TAIJ1 begin id=0123456789abcdef when=2026-12-16%2010:42:00 serv";
+  AppendRaw(path, torn);  // line 3, without its line break
+  TJournalContents read = journal.Read();
+  ASSERT_EQ(read.Damaged.size(), 1u);
+  EXPECT_EQ(read.Damaged[0].SHA256, Sha256Hex(torn));
+  EXPECT_FALSE(read.Damaged[0].Allowed());
+
+  const std::vector<TJournalDamage> recorded = journal.AllowDamaged(read.Damaged);
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_TRUE(journal.AllowDamaged(read.Damaged).empty());  // recorded once
+  TJournalDamage changed = read.Damaged[0];
+  changed.SHA256 = Sha256Hex("other bytes");
+  EXPECT_TRUE(journal.AllowDamaged({changed}).empty());  // not the line the journal holds
+  read = journal.Read();
+  ASSERT_EQ(read.Damaged.size(), 1u);
+  EXPECT_EQ(read.Damaged[0].Line, 3);
+  EXPECT_FALSE(recorded[0].AllowedWhen.empty());
+  EXPECT_EQ(read.Damaged[0].AllowedWhen, recorded[0].AllowedWhen);
+  EXPECT_EQ(read.Entries.size(), 1u);
+  EXPECT_TRUE(journal.EarlierImports(server, Batch(2), {week}).Damaged.empty());
+
+  const std::string allowed = ReadAll(path);
+  const std::string before = allowed.substr(0, allowed.find(torn));  // lines 1 and 2
+  auto allowance = [](const std::string& line, const std::string& sha256) {
+    TJournalRecord record{"allowed", {}};
+    record.Add("when", "2026-12-16 10:42:05");
+    record.Add("line", line);
+    record.Add("sha256", sha256);
+    return EncodeJournalRecord(record) + "\n";
+  };
+  std::string otherBytes = allowed;
+  otherBytes.replace(otherBytes.find(torn), torn.size(), torn + "er=1");
+  struct Case {
+    std::string what, text;
+    std::vector<int> held;  // the damaged lines held against an import
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the same number with other bytes", otherBytes, {3}},
+           {"a line damaged later", allowed + "TAIJ1 answer id=", {5}},
+           {"the allowance torn", allowed.substr(0, allowed.size() - 10), {3, 4}},
+           {"an allowance of other bytes", before + torn + "\n" + allowance("3", Sha256Hex(torn + "x")), {3}},
+           {"an allowance of another line", before + torn + "\n" + allowance("2", Sha256Hex(torn)), {3}},
+           {"an allowance before the line", before + allowance("4", Sha256Hex(torn)) + torn, {4}},
+           {"a line that is no number", allowed + allowance("three", Sha256Hex(torn)), {5}},
+       }) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+    std::vector<int> held;
+    for (const TJournalDamage& damage : journal.EarlierImports(server, Batch(2), {week}).Damaged)
+      held.push_back(damage.Line);
+    EXPECT_EQ(held, c.held) << c.what;
+    EXPECT_EQ(journal.Read().Entries.size(), 1u) << c.what;
+  }
+}
+
+// The guard records the allowance the operator gives (the window's Yes, or
+// --allow-damaged-journal), and only then: the same line then stops no
+// import, a line damaged later does, and so does an allowed line whose bytes
+// change before the entry is written.
+TEST_F(ImportJournalTest, TheGuardRecordsTheAllowanceOfADamagedLineOnlyWhenItIsGiven) {
+  TCommonLoggerKeeper keeper;
+  ICommonLogger& logger = keeper.Logger();
+  LogBlock block(logger, "Import");
+  auto dialogs = std::make_shared<TScriptedDialogs>();
+  struct Restore {
+    std::shared_ptr<IDialogs> previous;
+    ~Restore() { SetDialogs(previous); }
+  } restore{SetDialogs(dialogs)};
+  auto check = [&](TRepeatImport damaged) {
+    return CheckImportJournal(logger, journal, server, Batch(2), {week}, {TRepeatImport::Again, damaged});
+  };
+
+  journal.Complete(journal.Begin(server, Batch(3), {other}, 8), 8, 0);
+  AppendRaw(path, "TAIJ1 begin id=0123456789abcdef when=2026-12-16%2010:42:00 serv");  // line 3, torn
+  const std::string torn = ReadAll(path);
+
+  // Refused, or No to the window's question: nothing is recorded.
+  EXPECT_THROW(check(TRepeatImport::Refuse), EImportRefusedByJournal);
+  dialogs->answers = {false};
+  EXPECT_THROW(check(TRepeatImport::Ask), EAbort);
+  EXPECT_EQ(ReadAll(path), torn);
+
+  // Yes: recorded at once, after the torn line, which stays as it was; the
+  // line then neither asks nor refuses.
+  dialogs->answers = {true};
+  check(TRepeatImport::Ask);
+  EXPECT_EQ(ReadAll(path).rfind(torn + "\nTAIJ1 allowed ", 0), 0u) << ReadAll(path);
+  dialogs->shown.clear();
+  EXPECT_NO_THROW(check(TRepeatImport::Ask));
+  EXPECT_TRUE(dialogs->shown.empty());
+  TJournalRecorder recorder(logger, journal, server, Batch(2), {week}, check(TRepeatImport::Refuse));
+  EXPECT_NO_THROW(recorder.Sending({}, 47));  // line 5
+
+  // A line damaged later refuses, naming itself alone.
+  AppendRaw(path, "TAIJ1 answer id=");  // line 6
+  try {
+    check(TRepeatImport::Refuse);
+    ADD_FAILURE() << "not refused";
+  } catch (const EImportRefusedByJournal& e) {
+    EXPECT_NE(e.Message().find("has a damaged line (line 6: "), std::string::npos) << e.Message();
+  }
+
+  // Allowed (--allow-damaged-journal), then changed before the entry is
+  // written: under the lock it is another damaged line, which refuses.
+  TJournalRecorder late(logger, journal, server, Batch(2), {week}, check(TRepeatImport::Again));
+  std::string text = ReadAll(path);
+  text.replace(text.find("TAIJ1 answer id=\n"), 16, "TAIJ1 answer id=9");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  try {
+    late.Sending({}, 47);
+    ADD_FAILURE() << "not refused";
+  } catch (const EImportRefusedByJournal& e) {
+    EXPECT_EQ(e.Reason(), EImportRefusedByJournal::TReason::Meanwhile);
+    EXPECT_NE(e.Message().find("has a damaged line (line 6: "), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(ReadAll(path), text);
 }
 
 TEST_F(ImportJournalTest, TheQuestionNamesEachFileWithItsDateAndAnswer) {

@@ -13,6 +13,7 @@
 #include "app/commands/demosetupcommand.h"
 #include "app/commands/importcommand.h"
 #include "app/commands/importmanifest.h"
+#include "app/journal/importjournal.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/strutils.h"
 #include "tests/common/base/tempfolder.h"
@@ -253,6 +254,24 @@ TEST_F(ImportAllCommandTest, TheJournalRefusesASecondRunAndAgainSendsOnlyTheLine
   EXPECT_EQ(server->Imports()->Items(0)->AsStruct()->Keys("ClNbr")->AsInteger(), 201);
   EXPECT_NE(out.str().find("skipped: extpay.101 and extpay2.101 were imported into batch 2 on "), std::string::npos)
       << out.str();
+}
+
+// A torn line of the journal skips every line until it is allowed; allowed
+// once, it is recorded so in the journal and skips no later run.
+TEST_F(ImportAllCommandTest, ADamagedJournalLineAllowedOnceSkipsNoLaterRun) {
+  const std::string journal = TImportJournal::UserJournalPath();
+  std::filesystem::create_directories(std::filesystem::path(journal).parent_path());
+  WriteFile(journal, "TAIJ1 begin id=0123456789abcdef when=2026-12-16%2010:42:00 serv");
+  const std::string manifest = Manifest("HERON,101,2,extpay.101\n");
+  EXPECT_EQ(ImportAll({manifest}), 3) << err.str();
+  EXPECT_NE(out.str().find("skipped: The import journal \"" + journal + "\" has a damaged line (line 1: "),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(server->Imports()->Count(), 0);
+  EXPECT_EQ(ImportAll({manifest, "--allow-damaged-journal"}), 0) << err.str() << out.str();
+  EXPECT_EQ(server->Imports()->Count(), 1);
+  EXPECT_EQ(ImportAll({Manifest("HERON,101,2,extpay2.101\n"), "--yes"}), 0) << err.str() << out.str();
+  EXPECT_EQ(server->Imports()->Count(), 2);
 }
 
 // A report is replaced whole or not at all, and says which run and manifest

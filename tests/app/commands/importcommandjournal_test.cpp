@@ -298,6 +298,46 @@ TEST_F(ImportCommandJournalTest, AJournalWithADamagedLineStopsTheImportUnlessAll
   EXPECT_EQ(ImportsReceived(*server), 2);
 }
 
+// A crash while a record was written leaves a torn last line, which never
+// leaves the file. Once allowed, the journal records the allowance, so that
+// the same line stops no later import; a line damaged later still does.
+TEST_F(ImportCommandJournalTest, AnAllowedTornLineIsRecordedAndStopsNothingAgainWhileANewDamagedLineDoes) {
+  ASSERT_EQ(Import({"--yes", Sample("extpay2.101")}), 0) << err;
+  const std::string path = TImportJournal::UserJournalPath();
+  const std::string torn = "TAIJ1 begin id=0123456789abcdef when=2026-12-16%2010:42:00 server=127.0.0.1:99";
+  std::ofstream(path, std::ios::binary | std::ios::app) << torn;  // line 3, without its line break
+
+  EXPECT_EQ(Import({"--yes", Sample("extpay.101")}), 5);
+  EXPECT_NE(err.find("The import journal \"" + path + "\" has a damaged line (line 3: "), std::string::npos) << err;
+  EXPECT_EQ(ImportsReceived(*server), 1);
+
+  EXPECT_EQ(Import({"--yes", "--allow-damaged-journal", Sample("extpay.101")}), 0) << err;
+  EXPECT_EQ(ImportsReceived(*server), 2);
+  // The torn line stays as it was; the allowance is a record of its own
+  // after it, naming it by its number and the SHA-256 of its bytes.
+  std::vector<std::string> lines = SplitLines(ReadFileToString(path));
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[2], torn);
+  EXPECT_EQ(lines[3].rfind("TAIJ1 allowed ", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find(" line=3 "), std::string::npos) << lines[3];
+  EXPECT_NE(lines[3].find(" sha256=" + Sha256Hex(torn) + " "), std::string::npos) << lines[3];
+  ASSERT_EQ(Journal().Entries.size(), 2u);
+  EXPECT_EQ(Journal().Entries[1].State, TJournalState::Answered);
+
+  // Without the allowance the next import is not stopped by that line (into
+  // batch 3, of another payroll, which the week was not imported into).
+  EXPECT_EQ(Import({"--yes", "--batch", "3", Sample("extpay.101")}), 0) << err;
+  EXPECT_EQ(err.find("damaged"), std::string::npos) << err;
+  EXPECT_EQ(ImportsReceived(*server), 3);
+
+  // A line damaged later stops the import again, and names only itself.
+  const size_t count = SplitLines(ReadFileToString(path)).size();
+  std::ofstream(path, std::ios::binary | std::ios::app) << "TAIJ1 answer id=";
+  EXPECT_EQ(Import({"--yes", "--batch", "3", Sample("extpay2.101")}), 5);
+  EXPECT_NE(err.find("has a damaged line (line " + std::to_string(count + 1) + ": "), std::string::npos) << err;
+  EXPECT_EQ(ImportsReceived(*server), 3);
+}
+
 // Two programs (a scheduled run and the window, say) import the same files
 // into the same batch at the same moment; each looked the files up before
 // the other wrote its entry. The look inside the lock that writes the entry

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/journal/importjournalrecord.h"
 #include "common/base/sha256.h"
 #include "common/base/strutils.h"
 #include "tests/common/base/linuxonly.h"
@@ -88,6 +89,25 @@ TEST_F(JournalCommandTest, ListsEntriesByBatchAndFileAndReportsDamagedLines) {
   std::filesystem::create_directories(path);
   EXPECT_EQ(run({}, out, err), 1);
   EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+}
+
+// A damaged line an import was allowed past is still reported, and says so.
+TEST_F(JournalCommandTest, ADamagedLineThatWasAllowedSaysSo) {
+  journal.Begin(server, Batch(3), {other}, 8);
+  const std::string torn = "TAIJ1 answer id=";
+  AppendRaw(path, torn);  // line 2, torn
+  TJournalRecord allowed{"allowed", {}};
+  allowed.Add("when", "2026-12-16 10:42:05");
+  allowed.Add("line", "2");
+  allowed.Add("sha256", Sha256Hex(torn));
+  AppendRaw(path, "\n" + EncodeJournalRecord(allowed) + "\n" + torn);  // line 4, damaged later
+
+  std::ostringstream out, err;
+  EXPECT_EQ(RunJournalCommand({}, out, err, journal), 0);
+  EXPECT_EQ(SplitLines(out.str()).size(), 1u) << out.str();
+  EXPECT_EQ(err.str(), path + ", line 2: skipped, it is incomplete or damaged (its check sum does not match); "
+                              "allowed on 2026-12-16 10:42:05, so it no longer stops an import\n" +
+                          path + ", line 4: skipped, it is incomplete or damaged (its check sum does not match)\n");
 }
 
 }  // namespace

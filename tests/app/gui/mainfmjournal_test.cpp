@@ -177,6 +177,15 @@ TEST_F(MainFmJournalTest, AnotherBatchOfThePayrollAndADamagedJournalAreAskedFirs
   EXPECT_NE(dialogs->shown[1].text.find("Import them into batch 1 as well?"), std::string::npos);
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(Errors()[0], "This payroll batch doesn't have auto-created checks");
+
+  // The journal recorded that the damaged line was allowed: it is not asked
+  // about again.
+  dialogs->shown.clear();
+  dialogs->answers = {false};
+  PressImport(*window);
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_NE(dialogs->shown[0].text.find("Import them into batch 1 as well?"), std::string::npos)
+      << dialogs->shown[0].text;
 }
 
 }  // namespace
