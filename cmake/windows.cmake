@@ -11,8 +11,9 @@
 #   status. Both read the same settings (the registry key is named after the
 #   executable's name without its extension).
 # - `cmake --install` puts beside them what they need: the Qt, libcurl,
-#   libxml2 and OpenSSL DLLs and MinGW's runtime from the toolchain, the
-#   Windows platform plugin and style, 7-Zip (7zz.exe), the query files, the
+#   libxml2, OpenSSL and libpq (PostgreSQL's client library) DLLs and
+#   MinGW's runtime from the toolchain, the Windows platform plugin and
+#   style, 7-Zip (7zz.exe), the query files, the
 #   Auto-map dictionary and the Windows redirection file. The installer and
 #   the portable zip are made of that folder (tools/windows/build.sh).
 
@@ -72,6 +73,7 @@ if(TAI_WIN_PREFIX AND TAI_WIN_RUNTIME_DLL_DIR)
   install(FILES
       ${TAI_WIN_PREFIX}/bin/Qt6Core.dll ${TAI_WIN_PREFIX}/bin/Qt6Gui.dll ${TAI_WIN_PREFIX}/bin/Qt6Widgets.dll
       ${TAI_WIN_PREFIX}/bin/libcurl.dll ${TAI_WIN_PREFIX}/bin/libxml2.dll ${TAI_WIN_PREFIX}/bin/libcrypto-3-x64.dll
+      ${TAI_WIN_PREFIX}/bin/libpq.dll ${TAI_WIN_PREFIX}/bin/libssl-3-x64.dll
       ${TAI_WIN_PREFIX}/bin/7zz.exe
     DESTINATION .)
   file(GLOB runtime_dlls ${TAI_WIN_RUNTIME_DLL_DIR}/*.dll)

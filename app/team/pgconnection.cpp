@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/team/pgsocket.h"
 #include "common/base/strutils.h"
 
 namespace tai {
@@ -223,15 +224,46 @@ TPgResult TPgConnection::Check(pg_result* result, const std::string& what) {
   throw ETeamDatabaseError("The team database " + description_ + " refused " + what + ": " + message, state);
 }
 
+pg_result* TPgConnection::Answer() {
+  bool cancelled = false;
+  for (;;) {
+    if (!PQconsumeInput(conn_)) break;
+    if (!PQisBusy(conn_)) break;
+    if (!cancelled && control_ && control_->CancelRequested()) {
+      cancelled = true;
+      Cancel();
+    }
+    WaitForSocket(PQsocket(conn_), 100);
+  }
+  // The last result is the statement's; the ones before it (of a script)
+  // went well or the last says otherwise.
+  pg_result* last = nullptr;
+  while (pg_result* next = PQgetResult(conn_)) {
+    if (last) {
+      if (PQresultStatus(last) != PGRES_COMMAND_OK && PQresultStatus(last) != PGRES_TUPLES_OK) {
+        PQclear(next);
+        continue;
+      }
+      PQclear(last);
+    }
+    last = next;
+  }
+  return last;
+}
+
 TPgResult TPgConnection::Exec(const std::string& sql, const TPgParams& params) {
   std::vector<const char*> values;
   for (const TPgValue& p : params) values.push_back(p ? p->c_str() : nullptr);
-  pg_result* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                   nullptr, nullptr, 0);
-  return Check(result, "a statement");
+  if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                         nullptr, 0))
+    return Check(nullptr, "a statement");
+  return Check(Answer(), "a statement");
 }
 
-void TPgConnection::ExecScript(const std::string& sql) { Check(PQexec(conn_, sql.c_str()), "a schema change"); }
+void TPgConnection::ExecScript(const std::string& sql) {
+  if (!PQsendQuery(conn_, sql.c_str())) Check(nullptr, "a schema change");
+  Check(Answer(), "a schema change");
+}
 
 void TPgConnection::Cancel() {
   if (!cancel_) return;
@@ -265,6 +297,21 @@ std::vector<std::string> TPgConnection::Notifications() {
 }
 
 int TPgConnection::Socket() const { return conn_ ? PQsocket(conn_) : -1; }
+
+void TPgWork::Run(TPgConnection& connection, const std::function<void()>& work) {
+  TTransferControl control;
+  GetTransferRunner()->Run(control, [&](TTransferControl& running) {
+    connection.control_ = &running;
+    try {
+      work();
+    } catch (...) {
+      connection.control_ = nullptr;
+      throw;
+    }
+    connection.control_ = nullptr;
+    return std::string();
+  });
+}
 
 void InTransaction(TPgConnection& connection, const std::function<void()>& body) {
   connection.Exec("BEGIN");

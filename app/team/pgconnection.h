@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/base/exceptions.h"
+#include "xmlrpc/transfer.h"
 
 struct pg_conn;
 struct pg_result;
@@ -92,7 +93,9 @@ class TPgConnection {
   TPgConnection(const TPgConnection&) = delete;
   TPgConnection& operator=(const TPgConnection&) = delete;
 
-  // Runs one statement with its parameters ($1, $2, ...).
+  // Runs one statement with its parameters ($1, $2, ...). While it waits
+  // for the server it looks every tenth of a second whether the work it
+  // belongs to was cancelled (TPgWork), and then cancels it.
   TPgResult Exec(const std::string& sql, const TPgParams& params = {});
   // Runs statements without parameters (a migration's text).
   void ExecScript(const std::string& sql);
@@ -117,11 +120,26 @@ class TPgConnection {
   int Socket() const;
 
  private:
+  friend class TPgWork;
   TPgResult Check(pg_result* result, const std::string& what);
+  // Waits for the answer of the statement sent, cancelling it when the
+  // work's control says so; the last result.
+  pg_result* Answer();
   pg_conn* conn_ = nullptr;
+  const TTransferControl* control_ = nullptr;  // of the work running now
   pg_cancel* cancel_ = nullptr;
   std::string description_;
   std::atomic<bool> cancelRequested_{false};
+};
+
+// A piece of work with the team database, run as the calling thread's
+// transfer runner runs an exchange with the payroll server: from the window
+// on a worker while the window waits, with Cancel in the wait window; in the
+// commands right where it is. Cancel cancels the statement running then,
+// and the work ends with ECancelledByOperator.
+class TPgWork {
+ public:
+  static void Run(TPgConnection& connection, const std::function<void()>& work);
 };
 
 // Runs `body` in one transaction: committed when it returns, rolled back
