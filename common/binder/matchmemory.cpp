@@ -106,6 +106,18 @@ void TMatchMemory::Store() {
 
 bool TMatchMemory::Counts(const TLearnedPair& pair) const { return pair.Client == client_ || HasLetters(pair.Left); }
 
+bool TMatchMemory::RefusedHere(const std::vector<TLearnedPair>& pairs, const std::string& left,
+                               const TRightRowText& right) const {
+  const TLearnedPair* own = nullptr;
+  bool refused = false;
+  for (const TLearnedPair& pair : pairs) {
+    if (pair.Left != left || !SameRightRow(pair.Right, right)) continue;
+    if (pair.Client == client_) own = own != nullptr ? own : &pair;
+    else refused = refused || (pair.Refused && Counts(pair));
+  }
+  return own != nullptr ? own->Refused : refused;
+}
+
 TLearnedPair* TMatchMemory::Find(std::vector<TLearnedPair>& pairs, const std::string& left, const TRightRowText& right) {
   for (TLearnedPair& pair : pairs)
     if (pair.Left == left && pair.Client == client_ && SameRightRow(pair.Right, right)) return &pair;
@@ -139,20 +151,16 @@ void TMatchMemory::Remember(const std::map<std::string, TKeptMatches>& byKind) {
         pairs.push_back({left, clean, 0, false, stamp, client_});
         pair = &pairs.back();
       }
+      // Kept again where it was refused: the refusal is taken back. A
+      // refusal at another client stays: it holds there.
       if (pair->Refused) pair->Count = 0;
       pair->Refused = false;
       ++pair->Count;
       pair->Stamp = stamp;
-      // A refusal of it elsewhere that counts here is taken back too.
-      for (TLearnedPair& other : pairs)
-        if (other.Refused && other.Left == left && &other != pair && Counts(other) && SameRightRow(other.Right, clean))
-          other.Count = 0;
       changed = true;
     }
   }
-  if (!changed) return;
-  for (auto& [kind, pairs] : all) std::erase_if(pairs, [](const TLearnedPair& p) { return p.Refused && p.Count == 0; });
-  Store();
+  if (changed) Store();
 }
 
 void TMatchMemory::Refuse(const std::string& kind, const std::string& leftText, const TRightRowText& right) {
@@ -172,8 +180,9 @@ void TMatchMemory::Refuse(const std::string& kind, const std::string& leftText, 
 std::vector<TLearnedPair> TMatchMemory::Kept(const std::string& kind, const std::string& leftText) {
   const std::string left = NormalizedMatchText(leftText);
   std::vector<TLearnedPair> kept;
-  for (const TLearnedPair& pair : Loaded()[kind]) {
-    if (pair.Refused || pair.Left != left || !Counts(pair)) continue;
+  const std::vector<TLearnedPair>& pairs = Loaded()[kind];
+  for (const TLearnedPair& pair : pairs) {
+    if (pair.Refused || pair.Left != left || !Counts(pair) || RefusedHere(pairs, left, pair.Right)) continue;
     auto same = std::find_if(kept.begin(), kept.end(),
                              [&](const TLearnedPair& k) { return SameRightRow(k.Right, pair.Right); });
     if (same == kept.end()) {
@@ -191,16 +200,15 @@ std::vector<TLearnedPair> TMatchMemory::Kept(const std::string& kind, const std:
 std::vector<TRightRowText> TMatchMemory::Refusals(const std::string& kind, const std::string& leftText) {
   const std::string left = NormalizedMatchText(leftText);
   std::vector<TRightRowText> refused;
-  for (const TLearnedPair& pair : Loaded()[kind])
-    if (pair.Refused && pair.Left == left && Counts(pair)) refused.push_back(pair.Right);
+  const std::vector<TLearnedPair>& pairs = Loaded()[kind];
+  for (const TLearnedPair& pair : pairs)
+    if (pair.Refused && pair.Left == left && Counts(pair) && RefusedHere(pairs, left, pair.Right))
+      refused.push_back(pair.Right);
   return refused;
 }
 
 bool TMatchMemory::IsRefused(const std::string& kind, const std::string& leftText, const TRightRowText& right) {
-  const std::string left = NormalizedMatchText(leftText);
-  for (const TLearnedPair& pair : Loaded()[kind])
-    if (pair.Refused && pair.Left == left && Counts(pair) && SameRightRow(pair.Right, right)) return true;
-  return false;
+  return RefusedHere(Loaded()[kind], NormalizedMatchText(leftText), right);
 }
 
 std::vector<TLearnedPair> TMatchMemory::Pairs(const std::string& kind) { return Loaded()[kind]; }

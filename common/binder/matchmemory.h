@@ -8,7 +8,12 @@
 // a refused pair is never suggested again. A left text without letters (an
 // Aloha job number or batch ID: "10", "01") means something only within one
 // restaurant's point of sale: such pairs count only at the client where they
-// were learned.
+// were learned. Where a pair was kept or refused at this client, that
+// decides here; otherwise a refusal of it that counts here (made at another
+// client, or before clients were recorded) beats every pair kept elsewhere.
+// So a refusal never takes from the client that kept the pair what it
+// taught, and at the client that refused it the pair comes back only when
+// it is kept there again.
 //
 // Kept in the settings store as the value "LearnedMatches\Pairs", one line
 // per pair: kind, count, when it was last kept or refused (milliseconds
@@ -66,16 +71,18 @@ class TMatchMemory {
   explicit TMatchMemory(IkwSettings& settings, std::string client = {})
       : settings_(settings), client_(std::move(client)) {}
 
-  // Counts each kept pair once more (and takes back a refusal of it).
+  // Counts each kept pair once more at this client (and takes back a
+  // refusal of it here; a refusal at another client stays).
   void Remember(const std::string& kind, const TKeptMatches& pairs);
   // The same for several kinds at once, written once.
   void Remember(const std::map<std::string, TKeptMatches>& byKind);
-  // The operator took the pair back after Auto-map added it.
+  // The operator took the pair back after Auto-map added it: it is never
+  // suggested here again until it is kept here again.
   void Refuse(const std::string& kind, const std::string& leftText, const TRightRowText& right);
 
-  // The kept pairs of a left text that count at this client, one for each
-  // right row (its counts summed over the clients), the most often kept
-  // first.
+  // The kept pairs of a left text that count at this client and are not
+  // refused here, one for each right row (its counts summed over the
+  // clients), the most often kept first.
   std::vector<TLearnedPair> Kept(const std::string& kind, const std::string& leftText);
   // The right rows refused for a left text at this client.
   std::vector<TRightRowText> Refusals(const std::string& kind, const std::string& leftText);
@@ -93,6 +100,9 @@ class TMatchMemory {
   void Store();
   // Whether a pair learned at `client` counts here.
   bool Counts(const TLearnedPair& pair) const;
+  // Whether a left text and right row are refused here: as this client
+  // last kept or refused them, or else by a refusal that counts here.
+  bool RefusedHere(const std::vector<TLearnedPair>& pairs, const std::string& left, const TRightRowText& right) const;
   // The pair as this memory learns it: at its client.
   TLearnedPair* Find(std::vector<TLearnedPair>& pairs, const std::string& left, const TRightRowText& right);
   // A stamp later than every stored one.

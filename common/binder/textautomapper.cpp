@@ -241,14 +241,16 @@ std::unique_ptr<TRightRowsByCode> RowsByCode(const TMatchMemory* memory, const T
   return memory != nullptr ? std::make_unique<TRightRowsByCode>(table, side) : nullptr;
 }
 
-// The row of the most often kept pair that this table has; -1 when it has
-// none, or when two such pairs were kept equally often (or nothing is
-// remembered: no rows by code). `otherClient`, when given, tells whether
-// every time that row was kept was at another client.
+// The row of the most often kept pair that this table has and the row's
+// refusals leave; -1 when it has none, or when two such pairs were kept
+// equally often (or nothing is remembered: no rows by code). `otherClient`,
+// when given, tells whether every time that row was kept was at another
+// client.
 int LearnedPosition(const TLeftMemory& recalled, const TRightRowsByCode* rows, bool* otherClient = nullptr) {
   if (rows == nullptr) return -1;
   int found = -1, count = 0;
   for (const TLearnedPair& pair : recalled.Kept) {
+    if (recalled.Refuses(pair.Right)) continue;
     const int position = rows->Find(pair.Right);
     if (position < 0 || position == found) continue;
     if (found >= 0) {

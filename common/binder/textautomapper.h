@@ -12,7 +12,8 @@
 //   the best row leaves the choice to the operator ("COOK" beside "Cook 1",
 //   "Cook 2" and "Pantry Cook").
 // A pair the operator refused (removed after Auto-map added it) is never
-// suggested again. Number fields are internal codes and take no part; nor
+// suggested again, as learned or as reading alike, whatever was kept at
+// other clients (matchmemory.h says where a refusal counts). Number fields are internal codes and take no part; nor
 // do texts of numbers alone (a job "10", a batch ID "01").
 #pragma once
 

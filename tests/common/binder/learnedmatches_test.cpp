@@ -219,6 +219,99 @@ TEST(LearnedMatches, NumbersAreLearnedPerClientAndWordsAcrossClients) {
   EXPECT_TRUE(TMatchMemory(settings, "payroll:9943/1").Kept("Job", "30").empty());
 }
 
+// As the operator meets it: a match kept and imported at one client, which
+// Auto-map adds at another as learned there, is removed at the second and
+// stays away there, though the first client imports it again; the first
+// still gets it.
+TEST(LearnedMatches, AMatchLearnedAtAnotherClientAndRemovedStaysAwayThere) {
+  MemorySettings settings;
+  auto sink = std::make_shared<RecordingSink>();
+  TCommonLoggerKeeper logging{sink};
+  TDataSet fields, eds;
+  test::MakeAlohaFields(fields);
+  test::MakeCodeTable(eds, "CUSTOM_E_D_CODE_NUMBER", "DESCRIPTION", {{"E09", "Sales"}});
+  TMatchMemory(settings, "payroll:9943/1").Remember("ED", {{"Sales", {"E09", "Sales"}}});
+  const auto autoMapAt = [&](const std::string& client, bool removeSales) {
+    auto matches = std::make_shared<TMatchTableKeeper>(EDCodeBinding, TDataSetFlavour::ClientDataSet, "", eds, fields);
+    TBinder binder(EDCodeBinding, TDataSetFlavour::ClientDataSet, matches, eds, fields);
+    TTextAutoMapper mapper(std::make_shared<TMatchMemory>(settings, client), "ED");
+    const TAutoMapOutcome outcome = AutoMap(logging.Logger(), binder, mapper);
+    if (removeSales && binder.GetMatchTable().Locate("LEFT_CODE", 28))
+      RemoveCurrentMatch(logging.Logger(), binder, &mapper);
+    return outcome;
+  };
+  EXPECT_EQ(autoMapAt("payroll:9943/2", true).Learned, 1);
+  EXPECT_EQ(sink->Messages().back().Text,
+            "Auto-map will not match \"Sales\" with \"E09 Sales\" again: the match it added was removed");
+  EXPECT_EQ(autoMapAt("payroll:9943/2", false).Added, 0);
+  TMatchMemory(settings, "payroll:9943/1").Remember("ED", {{"Sales", {"E09", "Sales"}}});  // its next import
+  EXPECT_EQ(autoMapAt("payroll:9943/2", false).Added, 0);
+  EXPECT_EQ(autoMapAt("payroll:9943/1", false).Learned, 1);
+}
+
+// A refusal at a client holds there against every pair kept elsewhere or
+// before clients were recorded, on the learned path ("XQ", which reads like
+// no job) and on the similarity path ("Server") alike; it takes nothing from
+// the client that kept the pair, and only a match kept again by hand where
+// it was refused (or kept at a client of its own) wins over it.
+TEST(LearnedMatches, ARefusalHoldsAtItsClientAgainstEveryPairKeptElsewhereOrEarlier) {
+  const std::string a = "payroll:9943/1", b = "payroll:9943/2", c = "payroll:9943/3";
+  using TSuggested = std::map<std::string, std::string>;
+  const TSuggested learned = {{"XQ", "HOST (learned)"}, {"Server", "SERVER (learned)"}};
+  const TSuggested none;
+  // Steps: 'K' the client's import keeps both matches, 'R' the operator
+  // removes both after Auto-map added them.
+  struct Case {
+    const char* name;
+    std::string stored;  // as an earlier version left it
+    std::vector<std::pair<char, std::string>> steps;
+    TSuggested atA, atB, atC;
+  };
+  const std::string legacyKept = "Job\t3\t1\tK\txq\tHOST\tHost\nJob\t3\t1\tK\tserver\tSERVER\tServer\n";
+  const std::string legacyRefused = "Job\t1\t1\tR\txq\tHOST\tHost\nJob\t1\t1\tR\tserver\tSERVER\tServer\n";
+  const std::vector<Case> cases = {
+      {"kept at A, refused at B", {}, {{'K', a}, {'R', b}}, learned, none, none},
+      {"kept at A, refused at B, A imports again", {}, {{'K', a}, {'R', b}, {'K', a}}, learned, none, none},
+      {"kept before clients were recorded, refused at B", legacyKept, {{'R', b}}, none, none, none},
+      {"kept before clients were recorded and at A, refused at B", legacyKept, {{'K', a}, {'R', b}}, learned, none,
+       none},
+      {"refused before clients were recorded, kept at A", legacyRefused, {{'K', a}}, learned, none, none},
+      {"refused at B, kept again by hand at B", {}, {{'K', a}, {'R', b}, {'K', b}}, learned, learned, learned},
+      {"refused at B, kept by hand at C", {}, {{'K', a}, {'R', b}, {'K', c}}, learned, none, learned},
+      {"refused at A, kept again by hand at A", {}, {{'R', a}, {'K', a}}, learned, learned, learned},
+  };
+  JobPage page({"XQ", "Server"}, {{"HOST", "Host"}, {"SERVER", "Server"}, {"COOK", "Line Cook"}});
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    MemorySettings settings;
+    if (!row.stored.empty()) settings.values["LearnedMatches\\Pairs"] = row.stored;
+    for (const auto& [step, client] : row.steps) {
+      TMatchMemory memory(settings, client);
+      if (step == 'K') {
+        memory.Remember("Job", {{"XQ", {"HOST", "Host"}}, {"Server", {"SERVER", "Server"}}});
+      } else {
+        memory.Refuse("Job", "XQ", {"HOST", "Host"});
+        memory.Refuse("Job", "Server", {"SERVER", "Server"});
+      }
+    }
+    for (const auto& [client, expected] : {std::pair{a, row.atA}, std::pair{b, row.atB}, std::pair{c, row.atC}}) {
+      SCOPED_TRACE(client);
+      auto memory = std::make_shared<TMatchMemory>(settings, client);
+      TTextAutoMapper mapper(memory, "Job");
+      EXPECT_EQ(page.Suggestions(mapper), expected);
+      // The suggestion for one row, as when the operator picks the code,
+      // obeys the same refusals.
+      for (const char* code : {"XQ", "Server"}) {
+        ASSERT_TRUE(page.left.Locate("CODE", code));
+        EXPECT_EQ(mapper.SuggestMatch(page.left, JobsBinding, page.right).IsNull(), expected.empty()) << code;
+      }
+      // What is refused here is what Auto-map leaves alone.
+      EXPECT_EQ(memory->IsRefused("Job", "XQ", {"HOST", "Host"}), expected.empty());
+      EXPECT_EQ(memory->Kept("Job", "XQ").empty(), expected.empty());
+    }
+  }
+}
+
 // Refusals have a cap of their own: however many matches are kept, a
 // refusal stays until as many newer refusals push it out.
 TEST(LearnedMatches, KeptPairsNeverPushOutARefusal) {
