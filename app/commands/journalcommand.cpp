@@ -55,7 +55,7 @@ std::string JournalEntryLine(const TJournalEntry& entry) {
 }
 
 int RunJournalCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                      TImportJournal& journal) {
+                      IImportJournal& journal) {
   TJournalFilter filter;
   std::string usageError;
   if (!Parse(args, filter, usageError)) {
@@ -65,12 +65,12 @@ int RunJournalCommand(const std::vector<std::string>& args, std::ostream& out, s
   try {
     const TJournalContents contents = journal.List(filter);
     for (const TJournalDamage& damage : contents.Damaged) {
-      err << Format("%s, line %d: skipped, %s", {journal.Path(), damage.Line, damage.Reason});
+      err << Format("%s, line %d: skipped, %s", {journal.Where(), damage.Line, damage.Reason});
       if (damage.Allowed()) err << Format("; allowed on %s, so it no longer stops an import", {damage.AllowedWhen});
       err << "\n";
     }
     for (const TJournalEntry& entry : contents.Entries) out << JournalEntryLine(entry) << "\n";
-    if (contents.Entries.empty()) err << "No import in " << journal.Path() << " matches.\n";
+    if (contents.Entries.empty()) err << "No import in " << journal.Where() << " matches.\n";
     return 0;
   } catch (const std::exception& e) {
     err << "error: " << OneLine(e.what()) << "\n";

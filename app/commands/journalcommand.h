@@ -21,7 +21,7 @@ std::string JournalEntryLine(const TJournalEntry& entry);
 // Returns 0, 1 when the journal cannot be read, 2 for a usage error (with
 // the usage text on `err`).
 int RunJournalCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                      TImportJournal& journal);
+                      IImportJournal& journal);
 
 // The command on the user's journal.
 int RunJournalCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

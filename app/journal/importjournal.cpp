@@ -12,6 +12,7 @@
 #include "common/base/format.h"
 #include "common/base/sha256.h"
 #include "common/base/strutils.h"
+#include "common/base/userandcomputer.h"
 
 namespace tai {
 
@@ -55,6 +56,9 @@ bool ReadBegin(const TJournalRecord& record, TJournalEntry& entry) {
   entry.Batch = ToInt(record.Value("batch"), ok);
   entry.PrNbr = ToInt(record.Value("payroll"), ok);
   entry.Lines = ToInt(record.Value("lines"), ok);
+  entry.OsUser = record.Value("osuser");
+  entry.Computer = record.Value("pc");
+  entry.DatabaseRole = record.Value("role");
   for (const std::string& file : record.Values("file")) {
     const size_t comma = file.find(',');
     if (comma == std::string::npos) return false;
@@ -201,8 +205,8 @@ TEarlierImports TImportJournal::EarlierImports(const std::string& server, const 
   return FindEarlierImports(Read(), server, batch, files);
 }
 
-TJournalEntry TImportJournal::Begin(const std::string& server, const TTavPayrollBatchDef& batch,
-                                    const std::vector<TJournalFile>& files, int lines, const TRecheck& recheck) {
+TJournalEntry NewJournalEntry(const std::string& server, const TTavPayrollBatchDef& batch,
+                              const std::vector<TJournalFile>& files, int lines) {
   TJournalEntry entry;
   entry.Id = NewId();
   entry.When = NowText();
@@ -217,7 +221,12 @@ TJournalEntry TImportJournal::Begin(const std::string& server, const TTavPayroll
   entry.PrNbr = batch.PrNbr;
   entry.Files = files;
   entry.Lines = lines;
+  entry.OsUser = OperatingSystemUser();
+  entry.Computer = ComputerName();
+  return entry;
+}
 
+std::string JournalBeginLine(const TJournalEntry& entry) {
   TJournalRecord record{"begin", {}};
   record.Add("id", entry.Id);
   record.Add("when", entry.When);
@@ -231,29 +240,55 @@ TJournalEntry TImportJournal::Begin(const std::string& server, const TTavPayroll
   record.Add("batch", std::to_string(entry.Batch));
   record.Add("payroll", std::to_string(entry.PrNbr));
   record.Add("lines", std::to_string(entry.Lines));
-  for (const TJournalFile& file : files) record.Add("file", file.SHA256 + "," + file.Name);
-  TJournalAppender appender(path_);
-  if (recheck) recheck(ParseJournal(appender.ReadAll()));
-  appender.AppendLine(EncodeJournalRecord(record));
-  return entry;
+  for (const TJournalFile& file : entry.Files) record.Add("file", file.SHA256 + "," + file.Name);
+  record.Add("osuser", entry.OsUser);
+  record.Add("pc", entry.Computer);
+  if (!entry.DatabaseRole.empty()) record.Add("role", entry.DatabaseRole);
+  return EncodeJournalRecord(record);
 }
 
-void TImportJournal::Complete(const TJournalEntry& entry, int accepted, int rejected) {
+std::string JournalAnswerLine(const TJournalEntry& entry, int accepted, int rejected) {
   TJournalRecord record{"answer", {}};
   record.Add("id", entry.Id);
   record.Add("when", NowText());
   record.Add("accepted", std::to_string(accepted));
   record.Add("rejected", std::to_string(rejected));
-  Append(EncodeJournalRecord(record));
+  return EncodeJournalRecord(record);
 }
 
-void TImportJournal::Fail(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived) {
+std::string JournalErrorLine(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived) {
   TJournalRecord record{"error", {}};
   record.Add("id", entry.Id);
   record.Add("when", NowText());
   record.Add("received", mayHaveBeenReceived ? "maybe" : "no");
   record.Add("error", error);
-  Append(EncodeJournalRecord(record));
+  return EncodeJournalRecord(record);
+}
+
+std::string JournalAllowedLine(TJournalDamage& damage) {
+  TJournalRecord record{"allowed", {}};
+  record.Add("when", NowText());
+  record.Add("line", std::to_string(damage.Line));
+  record.Add("sha256", damage.SHA256);
+  damage.AllowedWhen = record.Value("when");
+  return EncodeJournalRecord(record);
+}
+
+TJournalEntry TImportJournal::Begin(const std::string& server, const TTavPayrollBatchDef& batch,
+                                    const std::vector<TJournalFile>& files, int lines, const TRecheck& recheck) {
+  const TJournalEntry entry = NewJournalEntry(server, batch, files, lines);
+  TJournalAppender appender(path_);
+  if (recheck) recheck(ParseJournal(appender.ReadAll()));
+  appender.AppendLine(JournalBeginLine(entry));
+  return entry;
+}
+
+void TImportJournal::Complete(const TJournalEntry& entry, int accepted, int rejected) {
+  Append(JournalAnswerLine(entry, accepted, rejected));
+}
+
+void TImportJournal::Fail(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived) {
+  Append(JournalErrorLine(entry, error, mayHaveBeenReceived));
 }
 
 std::vector<TJournalDamage> TImportJournal::AllowDamaged(const std::vector<TJournalDamage>& damaged) {
@@ -266,13 +301,8 @@ std::vector<TJournalDamage> TImportJournal::AllowDamaged(const std::vector<TJour
       return d.Line == damage.Line && d.SHA256 == damage.SHA256 && !d.Allowed();
     });
     if (!there) continue;
-    TJournalRecord record{"allowed", {}};
-    record.Add("when", NowText());
-    record.Add("line", std::to_string(damage.Line));
-    record.Add("sha256", damage.SHA256);
-    appender.AppendLine(EncodeJournalRecord(record));
     recorded.push_back(damage);
-    recorded.back().AllowedWhen = record.Value("when");
+    appender.AppendLine(JournalAllowedLine(recorded.back()));
   }
   return recorded;
 }

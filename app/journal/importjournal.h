@@ -20,7 +20,9 @@
 //   begin:  id, when (local "yyyy-mm-dd hh:nn:ss"), server, clnbr, client,
 //           clientname, conbr, company, companyname, batch (the internal
 //           batch number), payroll (internal payroll number), lines, and
-//           one "file=<sha256>,<name>" for each file
+//           one "file=<sha256>,<name>" for each file; osuser and pc (who
+//           recorded it, and on which computer) and, in the team's
+//           journal, role (the database role it logged in as)
 //   answer: id, when, accepted, rejected
 //   error:  id, when, received ("maybe" or "no"), error (the message)
 //   allowed: when, line (the number of a damaged line before it), sha256
@@ -80,6 +82,9 @@ struct TJournalEntry {
   int Accepted = 0, Rejected = 0;  // Answered
   std::string Error;               // Failed, NotSent
   std::string CompletedWhen;       // Answered, Failed, NotSent
+  // Who recorded it, and where: the operating system's user and the
+  // computer; the database role in the team's journal (empty in a PC's).
+  std::string OsUser, Computer, DatabaseRole;
 
   // Answered, Failed or NoAnswer: the server has it, or may have it.
   bool MayHaveBeenReceived() const { return State != TJournalState::NotSent; }
@@ -125,7 +130,62 @@ TEarlierImports FindEarlierImports(const TJournalContents& contents, const std::
 // The journal's text read into entries; damaged lines are listed.
 TJournalContents ParseJournal(const std::string& text);
 
-class TImportJournal {
+// Where imports are recorded: this user's journal file (TImportJournal), or
+// the team's journal in the team database (app/team). Both keep the same
+// promises; callers never ask which one answers.
+class IImportJournal {
+ public:
+  virtual ~IImportJournal() = default;
+
+  // The journal as messages name it: the file's path, or the database.
+  virtual std::string Where() const = 0;
+
+  // Every entry; damaged records are listed, not raised. One that cannot be
+  // read raises EImportJournalError.
+  virtual TJournalContents Read() const = 0;
+  // The entries the filter matches (and every damaged record).
+  virtual TJournalContents List(const TJournalFilter& filter) const = 0;
+  // What the journal holds now against importing the files into the batch.
+  virtual TEarlierImports EarlierImports(const std::string& server, const TTavPayrollBatchDef& batch,
+                                         const std::vector<TJournalFile>& files) const = 0;
+
+  // Sees what the journal holds at the moment an entry is to be written;
+  // raises to refuse the entry.
+  using TRecheck = std::function<void(const TJournalContents&)>;
+
+  // Records the entry before the import is sent, so that nothing may be
+  // sent when it cannot be recorded; returns it with its Id and When. What
+  // the journal holds at that moment is looked at once more first, where no
+  // other program can record meanwhile, and `recheck` (when given) sees
+  // it: when it raises, nothing is recorded, so that of programs that import
+  // the same files at the same moment only one records its entry. Raises
+  // EImportJournalError when the journal cannot be read or written.
+  virtual TJournalEntry Begin(const std::string& server, const TTavPayrollBatchDef& batch,
+                              const std::vector<TJournalFile>& files, int lines, const TRecheck& recheck = {}) = 0;
+  // The server's answer to a begun entry.
+  virtual void Complete(const TJournalEntry& entry, int accepted, int rejected) = 0;
+  // The error that ended a begun entry; mayHaveBeenReceived false only when
+  // the import surely did not reach the server.
+  virtual void Fail(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived) = 0;
+  // Records that the operator allowed the damaged records, so that they
+  // stop no later import; returns those recorded.
+  virtual std::vector<TJournalDamage> AllowDamaged(const std::vector<TJournalDamage>& damaged) = 0;
+};
+using IImportJournalPtr = std::shared_ptr<IImportJournal>;
+
+// The records of the journal's format, which every home of the journal
+// writes: a new entry for the import (its Id and When, and who records it
+// on which computer), and its records' lines with their check sums.
+TJournalEntry NewJournalEntry(const std::string& server, const TTavPayrollBatchDef& batch,
+                              const std::vector<TJournalFile>& files, int lines);
+std::string JournalBeginLine(const TJournalEntry& entry);
+std::string JournalAnswerLine(const TJournalEntry& entry, int accepted, int rejected);
+std::string JournalErrorLine(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived);
+// The "allowed" record of a damaged record (its When is set).
+std::string JournalAllowedLine(TJournalDamage& damage);
+
+// The user's journal file.
+class TImportJournal : public IImportJournal {
  public:
   // The journal at a given path (tests, or a folder of one's own).
   explicit TImportJournal(std::string path);
@@ -137,21 +197,18 @@ class TImportJournal {
   static std::shared_ptr<TImportJournal> OpenUserJournal();
 
   const std::string& Path() const { return path_; }
+  std::string Where() const override { return path_; }
 
   // Every entry; damaged lines are listed, not raised. A journal that does
   // not exist yet is empty; one that cannot be read raises
   // EImportJournalError.
-  TJournalContents Read() const;
+  TJournalContents Read() const override;
   // The entries the filter matches (and every damaged line).
-  TJournalContents List(const TJournalFilter& filter) const;
+  TJournalContents List(const TJournalFilter& filter) const override;
 
   // What the journal holds now against importing the files into the batch.
   TEarlierImports EarlierImports(const std::string& server, const TTavPayrollBatchDef& batch,
-                                 const std::vector<TJournalFile>& files) const;
-
-  // Sees what the journal holds at the moment an entry is to be written;
-  // raises to refuse the entry.
-  using TRecheck = std::function<void(const TJournalContents&)>;
+                                 const std::vector<TJournalFile>& files) const override;
 
   // Writes the entry and flushes it to disk (creating the folders with mode
   // 0700 and the file with mode 0600) before the import is sent; returns it
@@ -162,18 +219,15 @@ class TImportJournal {
   // EImportJournalError when the journal cannot be read or written: then
   // nothing may be sent.
   TJournalEntry Begin(const std::string& server, const TTavPayrollBatchDef& batch,
-                      const std::vector<TJournalFile>& files, int lines, const TRecheck& recheck = {});
-  // The server's answer to a begun entry.
-  void Complete(const TJournalEntry& entry, int accepted, int rejected);
-  // The error that ended a begun entry; mayHaveBeenReceived false only when
-  // the import surely did not reach the server.
-  void Fail(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived);
+                      const std::vector<TJournalFile>& files, int lines, const TRecheck& recheck = {}) override;
+  void Complete(const TJournalEntry& entry, int accepted, int rejected) override;
+  void Fail(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived) override;
   // Records that the operator allowed the damaged lines, so that they stop
   // no later import: under the exclusive lock, one "allowed" record for each
   // that is still there with the same bytes and not yet allowed, flushed to
   // disk. Returns those recorded. Raises EImportJournalError when the
   // journal cannot be read or written.
-  std::vector<TJournalDamage> AllowDamaged(const std::vector<TJournalDamage>& damaged);
+  std::vector<TJournalDamage> AllowDamaged(const std::vector<TJournalDamage>& damaged) override;
 
  private:
   void Append(const std::string& record);

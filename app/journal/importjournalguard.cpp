@@ -29,7 +29,7 @@ void Answer(ICommonLogger& logger, const std::string& question, TRepeatImport an
 }
 
 // Records the damaged lines as allowed, so that they stop no later import.
-void AllowDamagedLines(ICommonLogger& logger, TImportJournal& journal, const std::vector<TJournalDamage>& damaged) {
+void AllowDamagedLines(ICommonLogger& logger, IImportJournal& journal, const std::vector<TJournalDamage>& damaged) {
   std::vector<TJournalDamage> recorded;
   try {
     recorded = journal.AllowDamaged(damaged);
@@ -38,13 +38,13 @@ void AllowDamagedLines(ICommonLogger& logger, TImportJournal& journal, const std
   }
   for (const TJournalDamage& damage : recorded)
     logger.LogEvent(Format("Import journal \"%s\", line %d recorded as allowed: it no longer stops an import",
-                           {journal.Path(), damage.Line}),
+                           {journal.Where(), damage.Line}),
                     "SHA-256 of the line: " + damage.SHA256);
 }
 
 }  // namespace
 
-TJournalRecorder::TJournalRecorder(ICommonLogger& logger, TImportJournal& journal, std::string server,
+TJournalRecorder::TJournalRecorder(ICommonLogger& logger, IImportJournal& journal, std::string server,
                                    TTavPayrollBatchDef batch, std::vector<TJournalFile> files,
                                    TJournalClearance clearance)
     : logger_(logger), journal_(journal), server_(std::move(server)), batch_(std::move(batch)),
@@ -58,7 +58,7 @@ void TJournalRecorder::Recheck(const TJournalContents& now) const {
       if (!clearance_.Entries.contains(entry.Id)) unseen.push_back(entry);
   if (!unseen.empty()) throw EImportRefusedByJournal(ImportedMeanwhileText(unseen, files_), TReason::Meanwhile);
   if (!earlier.Damaged.empty())
-    throw EImportRefusedByJournal(DamagedJournalText(journal_.Path(), earlier.Damaged) + " Nothing was sent.",
+    throw EImportRefusedByJournal(DamagedJournalText(journal_.Where(), earlier.Damaged) + " Nothing was sent.",
                                   TReason::Meanwhile);
 }
 
@@ -102,16 +102,16 @@ void TJournalRecorder::Record(const std::function<void()>& write) {
 }
 
 std::string TJournalRecorder::EntryDetails() const {
-  std::string details = "Journal: " + journal_.Path() + "\r\nServer: " + server_ +
+  std::string details = "Journal: " + journal_.Where() + "\r\nServer: " + server_ +
                         Format("\r\nBatch: %d\r\nLines sent: %d", {batch_.PrBatchNbr, entry_.Lines});
   for (const TJournalFile& file : files_) details += "\r\nFile: " + file.Name + "\r\n  SHA-256: " + file.SHA256;
   return details;
 }
 
-TJournalClearance CheckImportJournal(ICommonLogger& logger, TImportJournal& journal, const std::string& server,
+TJournalClearance CheckImportJournal(ICommonLogger& logger, IImportJournal& journal, const std::string& server,
                                      const TTavPayrollBatchDef& batch, const std::vector<TJournalFile>& files,
                                      const TJournalAnswers& answers) {
-  logger.LogContextItem("Import journal", journal.Path());
+  logger.LogContextItem("Import journal", journal.Where());
   for (size_t i = 0; i < files.size(); ++i)
     logger.LogContextItem(Format("File #%d SHA-256", {static_cast<int>(i)}), files[i].SHA256);
   TEarlierImports earlier;
@@ -121,9 +121,9 @@ TJournalClearance CheckImportJournal(ICommonLogger& logger, TImportJournal& jour
     throw EImportJournalError(e.Message() + ". Nothing was sent.");
   }
   for (const TJournalDamage& damage : earlier.Damaged)
-    logger.LogWarning(Format("Import journal \"%s\", line %d skipped: %s", {journal.Path(), damage.Line, damage.Reason}));
+    logger.LogWarning(Format("Import journal \"%s\", line %d skipped: %s", {journal.Where(), damage.Line, damage.Reason}));
   if (!earlier.Damaged.empty()) {
-    Answer(logger, DamagedJournalText(journal.Path(), earlier.Damaged) + " Import all the same?", answers.Damaged,
+    Answer(logger, DamagedJournalText(journal.Where(), earlier.Damaged) + " Import all the same?", answers.Damaged,
            TReason::Damaged);
     AllowDamagedLines(logger, journal, earlier.Damaged);
   }

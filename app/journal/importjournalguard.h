@@ -64,7 +64,7 @@ struct TJournalClearance {
 // that they stop no later import (a line damaged later still does). A
 // journal that cannot be read or written raises EImportJournalError ("...
 // Nothing was sent.").
-TJournalClearance CheckImportJournal(ICommonLogger& logger, TImportJournal& journal, const std::string& server,
+TJournalClearance CheckImportJournal(ICommonLogger& logger, IImportJournal& journal, const std::string& server,
                                      const TTavPayrollBatchDef& batch, const std::vector<TJournalFile>& files,
                                      const TJournalAnswers& answers);
 
@@ -80,7 +80,7 @@ TJournalClearance CheckImportJournal(ICommonLogger& logger, TImportJournal& jour
 // is safe, and is warned of.
 class TJournalRecorder : public ITimeClockImportRecorder {
  public:
-  TJournalRecorder(ICommonLogger& logger, TImportJournal& journal, std::string server, TTavPayrollBatchDef batch,
+  TJournalRecorder(ICommonLogger& logger, IImportJournal& journal, std::string server, TTavPayrollBatchDef batch,
                    std::vector<TJournalFile> files, TJournalClearance clearance = {});
 
   void Sending(const TTimeClockImportData& data, int lines) override;
@@ -93,7 +93,7 @@ class TJournalRecorder : public ITimeClockImportRecorder {
   std::string EntryDetails() const;
 
   ICommonLogger& logger_;
-  TImportJournal& journal_;
+  IImportJournal& journal_;
   std::string server_;
   TTavPayrollBatchDef batch_;
   std::vector<TJournalFile> files_;
