@@ -159,8 +159,14 @@ bool TTavAPIClientMainFm::PasswordMayBeStored() const {
 
 void TTavAPIClientMainFm::KeepPassword() {
   if (WaitingForServer()) {
-    // Not while the window waits for the server: once it is done.
-    QTimer::singleShot(200, this, [this] { KeepPassword(); });
+    // Not while the window waits for the server: once it is done (tried
+    // again until then, never once the window has closed).
+    if (!keepRetry_) {
+      keepRetry_ = new QTimer(this);
+      keepRetry_->setSingleShot(true);
+      connect(keepRetry_, &QTimer::timeout, this, [this] { KeepPassword(); });
+    }
+    keepRetry_->start(200);
     return;
   }
   LogBlock block(Logger(), "Keeping the saved password");
@@ -185,6 +191,7 @@ void TTavAPIClientMainFm::closeEvent(QCloseEvent* event) {
     return;
   }
   KeepPassword();
+  if (keepRetry_) keepRetry_->stop();
   SavePlacement();
   QMainWindow::closeEvent(event);
 }

@@ -20,6 +20,7 @@
 class QCloseEvent;
 class QShowEvent;
 class QTabWidget;
+class QTimer;
 class QStatusBar;
 
 namespace Ui {
@@ -118,6 +119,7 @@ class TTavAPIClientMainFm : public QMainWindow {
     bool operator==(const TKeptPassword&) const = default;
   };
   TKeptPassword keptPassword_;
+  QTimer* keepRetry_ = nullptr;  // KeepPassword again after a wait for the server
   TStatusPanel* statusPanel_ = nullptr;
   std::shared_ptr<IProgressIndicator> progress_;
 };

@@ -152,9 +152,7 @@ TTavAPIConnectionParam LoadConnectionSettings(ICommonLogger& logger, IkwSettings
   std::string key = ConnectionKey(baseKey);
   TTavAPIConnectionParam params;
   try {
-    logger.LogDebug("XXX: key=" + key + "APIServerAddress");
     params.APIServerAddress = settings.GetAsString(key + "APIServerAddress");
-    logger.LogDebug("XXX: val=" + params.APIServerAddress);
   } catch (...) {
     logger.StopException();
   }
@@ -204,23 +202,22 @@ void SaveConnectionPassword(const TTavAPIConnectionParam& params, IkwSettings& s
                             const std::string& previousSecretKey, const std::string& baseKey) {
   const std::string key = ConnectionKey(baseKey);
   const std::string secretKey = ConnectionSecretKey(params.APIServerAddress, params.APIServerPort, params.Username);
+  // The store is told every change, also while it counts as missing: one
+  // that has not answered yet keeps the change for when it does (a write
+  // still out must not have the last word), one that is not there answers
+  // NoStore at once.
   if (params.SavePassword) {
-    bool kept = false;
-    if (store.Available()) {
-      const TSecretAnswer answer =
-          params.Password.empty() ? store.Delete(secretKey) : store.Write(secretKey, params.Password);
-      kept = answer == TSecretAnswer::Done;
-    }
-    if (!kept && ObfuscatedPasswordAllowed(settings, baseKey))
+    const TSecretAnswer answer =
+        params.Password.empty() ? store.Delete(secretKey) : store.Write(secretKey, params.Password);
+    if (answer != TSecretAnswer::Done && ObfuscatedPasswordAllowed(settings, baseKey))
       settings.SetAsString(key + "PasswordHex", EncryptPassword(params.Password, PasswordKey(settings, baseKey)));
     else
       settings.DeleteValue(key + "PasswordHex");
   } else {
-    if (store.Available()) store.Delete(secretKey);
+    store.Delete(secretKey);
     settings.DeleteValue(key + "PasswordHex");
   }
-  if (!previousSecretKey.empty() && previousSecretKey != secretKey && store.Available())
-    store.Delete(previousSecretKey);
+  if (!previousSecretKey.empty() && previousSecretKey != secretKey) store.Delete(previousSecretKey);
 }
 
 void SaveConnectionSettings(const TTavAPIConnectionParam& params, IkwSettings& settings, ISecretStore& store,

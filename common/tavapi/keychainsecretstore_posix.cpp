@@ -5,9 +5,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <string.h>
+
 #include <clocale>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/base/format.h"
 
@@ -20,19 +24,18 @@ struct TKeychainSecretStore::TOutcome {
   QString Text;
 };
 
-// What outlives the store: the jobs left running after their time-out, and
-// what was last asked of each entry, so that a write left running can never
-// have the last word over a later write or delete of the same entry.
+// What outlives the object: the jobs left running after their wait, and the
+// changes asked for meanwhile, kept for after them.
 struct TKeychainSecretStore::TShared {
-  struct TIntent {
-    uint64_t Sequence = 0;
+  struct TChange {
     bool Delete = false;
     std::string Secret;
   };
   std::string Service;
-  int Running = 0;
-  uint64_t Sequence = 0;
-  std::map<std::string, TIntent> Intents;
+  std::map<std::string, int> Out;      // the jobs left running, by entry
+  std::map<std::string, TChange> Kept;  // the newest change of each entry asked for meanwhile
+  bool Answered = false;                // a job left running ended with the store's answer
+  bool Refused = false;                 // one ended with an error: the store stays missing
 };
 
 namespace {
@@ -41,11 +44,14 @@ namespace {
 // such entry is there.
 constexpr const char* kProbeKey = "tavlora-aloha-import store check";
 
-constexpr std::chrono::milliseconds kEndWait{2000};
-
 TSecretStoreWaiter& Waiter() {
   static TSecretStoreWaiter waiter;
   return waiter;
+}
+
+void Wipe(std::string& secret) {
+  if (!secret.empty()) ::explicit_bzero(secret.data(), secret.size());
+  secret.clear();
 }
 
 QKeychain::Job* NewChange(const std::string& service, const std::string& key, bool remove, const std::string& secret) {
@@ -60,6 +66,8 @@ QKeychain::Job* NewChange(const std::string& service, const std::string& key, bo
   return job;
 }
 
+bool Answered(QKeychain::Error error) { return error == QKeychain::NoError || error == QKeychain::EntryNotFound; }
+
 }  // namespace
 
 void SetSecretStoreWaiter(TSecretStoreWaiter waiter) { Waiter() = std::move(waiter); }
@@ -70,37 +78,73 @@ TKeychainSecretStore::TKeychainSecretStore(ICommonLoggerPtr logger, std::chrono:
   shared_->Service = std::move(service);
 }
 
-TKeychainSecretStore::~TKeychainSecretStore() {
-  if (shared_->Running == 0 || !QCoreApplication::instance()) return;
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, shared = shared_] {
-    if (shared->Running == 0) loop.quit();
-  });
-  QTimer::singleShot(kEndWait, &loop, &QEventLoop::quit);
-  poll.start(20);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+// The jobs still out end on their own (they hold what they need); nothing
+// is waited for here.
+TKeychainSecretStore::~TKeychainSecretStore() = default;
+
+void TKeychainSecretStore::MakeKept(const std::shared_ptr<TShared>& shared) {
+  std::vector<std::pair<std::string, QKeychain::Job*>> ready;
+  for (auto kept = shared->Kept.begin(); kept != shared->Kept.end();) {
+    if (shared->Out.count(kept->first)) {
+      ++kept;
+      continue;
+    }
+    ready.emplace_back(kept->first, NewChange(shared->Service, kept->first, kept->second.Delete, kept->second.Secret));
+    Wipe(kept->second.Secret);
+    kept = shared->Kept.erase(kept);
+  }
+  for (auto& [key, job] : ready) {
+    LeaveRunning(job, key, shared);
+    job->start();
+  }
 }
 
-void TKeychainSecretStore::LeaveRunning(QKeychain::Job* job, const std::string& key, uint64_t sequence,
+void TKeychainSecretStore::LeaveRunning(QKeychain::Job* job, const std::string& key,
                                         const std::shared_ptr<TShared>& shared) {
-  ++shared->Running;
-  QObject::connect(job, &QKeychain::Job::finished, [shared, key, sequence] {
-    --shared->Running;
-    // A change asked for after this one was started: it has the last word.
-    auto intent = shared->Intents.find(key);
-    if (sequence == 0 || intent == shared->Intents.end() || intent->second.Sequence <= sequence) return;
-    const TShared::TIntent later = intent->second;
-    QKeychain::Job* again = NewChange(shared->Service, key, later.Delete, later.Secret);
-    LeaveRunning(again, key, later.Sequence, shared);
-    again->setAutoDelete(true);
-    again->start();
+  ++shared->Out[key];
+  QObject::connect(job, &QKeychain::Job::finished, [shared, key](QKeychain::Job* done) {
+    if (--shared->Out[key] == 0) shared->Out.erase(key);
+    if (!Answered(done->error())) {
+      // The store refused (a prompt dismissed, a store gone): nothing kept
+      // is made.
+      shared->Refused = true;
+      for (auto& [entry, change] : shared->Kept) Wipe(change.Secret);
+      shared->Kept.clear();
+      return;
+    }
+    shared->Answered = true;
+    if (!shared->Refused) MakeKept(shared);
   });
   job->setAutoDelete(true);
 }
 
-TKeychainSecretStore::TOutcome TKeychainSecretStore::Run(QKeychain::Job* job, const std::string& key,
-                                                         uint64_t sequence) {
+bool TKeychainSecretStore::ChangesPending() const { return !shared_->Out.empty() || !shared_->Kept.empty(); }
+
+size_t TKeychainSecretStore::PasswordsHeld() const {
+  size_t held = 0;
+  for (const auto& [key, change] : shared_->Kept)
+    if (!change.Delete) ++held;
+  return held;
+}
+
+void TKeychainSecretStore::TakeLateAnswer() {
+  if (presence_ != TPresence::Missing || !shared_->Answered || shared_->Refused || ChangesPending()) return;
+  presence_ = TPresence::Present;
+  cancelled_ = false;
+  shared_->Answered = false;
+  logger_->LogEvent("The desktop's secret store answered after all; the password is kept there again");
+}
+
+TSecretAnswer TKeychainSecretStore::Keep(const std::string& key, bool remove, const std::string& secret) {
+  if (shared_->Out.empty() || shared_->Refused) return TSecretAnswer::NoStore;
+  TShared::TChange& kept = shared_->Kept[key];
+  Wipe(kept.Secret);
+  kept.Delete = remove;
+  if (!remove) kept.Secret = secret;
+  return TSecretAnswer::NoStore;
+}
+
+TKeychainSecretStore::TOutcome TKeychainSecretStore::Run(QKeychain::Job* job, const std::string& key) {
   if (!QCoreApplication::instance()) {
     static int argc = 1;
     static char name[] = "tavlora-aloha-import";
@@ -147,7 +191,7 @@ TKeychainSecretStore::TOutcome TKeychainSecretStore::Run(QKeychain::Job* job, co
   // The store still has the job's callback: the job ends (and deletes
   // itself) when the store answers.
   QObject::disconnect(job, nullptr, &loop, nullptr);
-  LeaveRunning(job, key, sequence, shared_);
+  LeaveRunning(job, key, shared_);
   return outcome;
 }
 
@@ -165,15 +209,17 @@ TSecretAnswer TKeychainSecretStore::Failed(const TOutcome& outcome, const char* 
 }
 
 bool TKeychainSecretStore::Available() {
+  TakeLateAnswer();
   if (presence_ == TPresence::Unknown) Read(kProbeKey);
   return presence_ == TPresence::Present;
 }
 
 TSecretRead TKeychainSecretStore::Read(const std::string& key) {
-  if (presence_ == TPresence::Missing) return {TSecretAnswer::NoStore, {}};
+  TakeLateAnswer();
+  if (presence_ == TPresence::Missing || ChangesPending()) return {TSecretAnswer::NoStore, {}};
   auto* job = new QKeychain::ReadPasswordJob(QString::fromStdString(shared_->Service));
   job->setKey(QString::fromStdString(key));
-  TOutcome outcome = Run(job, key, 0);
+  TOutcome outcome = Run(job, key);
   if (outcome.Finished && outcome.Error == QKeychain::NoError) {
     presence_ = TPresence::Present;
     return {TSecretAnswer::Done, outcome.Text.toStdString()};
@@ -183,16 +229,10 @@ TSecretRead TKeychainSecretStore::Read(const std::string& key) {
   return {answer, {}};
 }
 
-uint64_t TKeychainSecretStore::Intend(const std::string& key, bool remove, const std::string& secret) {
-  const uint64_t sequence = ++shared_->Sequence;
-  shared_->Intents[key] = {sequence, remove, remove ? std::string() : secret};
-  return sequence;
-}
-
 TSecretAnswer TKeychainSecretStore::Write(const std::string& key, const std::string& secret) {
-  const uint64_t sequence = Intend(key, false, secret);
-  if (presence_ == TPresence::Missing) return TSecretAnswer::NoStore;
-  const TOutcome outcome = Run(NewChange(shared_->Service, key, false, secret), key, sequence);
+  TakeLateAnswer();
+  if (presence_ == TPresence::Missing || ChangesPending()) return Keep(key, false, secret);
+  const TOutcome outcome = Run(NewChange(shared_->Service, key, false, secret), key);
   if (outcome.Finished && outcome.Error == QKeychain::NoError) {
     presence_ = TPresence::Present;
     return TSecretAnswer::Done;
@@ -201,10 +241,10 @@ TSecretAnswer TKeychainSecretStore::Write(const std::string& key, const std::str
 }
 
 TSecretAnswer TKeychainSecretStore::Delete(const std::string& key) {
-  const uint64_t sequence = Intend(key, true, {});
-  if (presence_ == TPresence::Missing) return TSecretAnswer::NoStore;
-  const TOutcome outcome = Run(NewChange(shared_->Service, key, true, {}), key, sequence);
-  if (outcome.Finished && (outcome.Error == QKeychain::NoError || outcome.Error == QKeychain::EntryNotFound)) {
+  TakeLateAnswer();
+  if (presence_ == TPresence::Missing || ChangesPending()) return Keep(key, true, {});
+  const TOutcome outcome = Run(NewChange(shared_->Service, key, true, {}), key);
+  if (outcome.Finished && Answered(outcome.Error)) {
     presence_ = TPresence::Present;
     return TSecretAnswer::Done;
   }

@@ -2,8 +2,7 @@
 // the test's bus (keychain_main.cpp, --no-secret-store) by an object whose
 // thread never takes its calls. The store's calls end at their timeout and
 // the event loop keeps running meanwhile; the store is then taken as
-// missing, and a job still running holds up the store's end by two seconds
-// at most.
+// missing, and a job still running holds up nothing when the store goes.
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -102,8 +101,8 @@ TEST_F(HangingSecretStoreTest, AStoreThatDoesNotAnswerIsNoStoreAfterTheTimeoutAn
     EXPECT_EQ(store.Write("clerk@payroll.example.com:9944", "Sw0rdfish!"), TSecretAnswer::NoStore);
     EXPECT_EQ(store.Read("clerk@payroll.example.com:9944").Answer, TSecretAnswer::NoStore);
     EXPECT_LT(took.elapsed() - asked, 200);  // not asked again
-  }  // the job still running holds the end up by two seconds at most
-  EXPECT_LT(took.elapsed(), 1000 + 2000 + 1500);
+  }
+  EXPECT_LT(took.elapsed(), 1000 + 1500);
   EXPECT_NE(Logs().find("The desktop's secret store could not read the saved password: no answer within 1 seconds"),
             std::string::npos)
       << Logs();
@@ -113,6 +112,32 @@ TEST_F(HangingSecretStoreTest, AStoreThatDoesNotAnswerIsNoStoreAfterTheTimeoutAn
   // then ends and deletes itself.
   hanging.reset();
   QTest::qWait(1000);
+}
+
+// Destroying the store while its job is still out runs no event loop: a
+// timer due (the window's retry to keep the password, say) does not fire in
+// the destructor, when the window's members may be gone already.
+TEST_F(HangingSecretStoreTest, DestroyingTheStoreWithAJobOutRunsNoEventLoop) {
+  auto hanging = std::make_unique<HangingSecretService>();
+  ASSERT_TRUE(hanging->Registered);
+  auto store = std::make_unique<TKeychainSecretStore>(keeper.LoggerPtr(), std::chrono::milliseconds(300));
+  EXPECT_FALSE(store->Available());
+  EXPECT_TRUE(store->ChangesPending());  // the read is still out
+  EXPECT_EQ(store->Write("clerk@payroll.example.com:9944", "Sw0rdfish!"), TSecretAnswer::NoStore);
+  EXPECT_EQ(store->PasswordsHeld(), 1u);  // kept for after the read
+  bool fired = false;
+  QTimer::singleShot(0, [&fired] { fired = true; });
+  QElapsedTimer took;
+  took.start();
+  store.reset();
+  EXPECT_FALSE(fired);
+  EXPECT_LT(took.elapsed(), 200);
+
+  // Once the service is gone the bus answers the job left running, which
+  // ends on its own.
+  hanging.reset();
+  QTest::qWait(1000);
+  EXPECT_TRUE(fired);
 }
 
 // The window comes up before the store is asked; the saved password is read

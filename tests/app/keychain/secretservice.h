@@ -1,7 +1,8 @@
 // Test helper: a session bus of the test's own (dbus-daemon, on a socket in
 // a temporary folder, with no services to start on demand) and, on it,
 // gnome-keyring's Secret Service with its login keyring created and
-// unlocked, in a temporary home. The process's environment points at them
+// unlocked, in a temporary home, its unlock prompts answered by the test's
+// own prompter (unlockprompter.h). The process's environment points at them
 // (DBUS_SESSION_BUS_ADDRESS, HOME and the XDG folders), so that set it up
 // before anything uses D-Bus; the programs stop when the object goes.
 #pragma once
@@ -12,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +26,7 @@
 
 #include "common/base/childprocess.h"
 #include "common/tavapi/secretstore.h"
+#include "tests/app/keychain/unlockprompter.h"
 #include "tests/common/base/tempfolder.h"
 
 namespace tai::test {
@@ -81,13 +86,18 @@ class PrivateSecretService {
       ::unsetenv(name);
     if (!withKeyring) return;
 
+    // The keyring's unlock prompts go to the test's own prompter
+    // (unlockprompter.h), started on the bus before the keyring.
+    const std::string prompter = UnlockPrompter::Start();
+    if (!prompter.empty()) ::setenv("GNOME_KEYRING_TEST_PROMPTER", prompter.c_str(), 1);
+
     // The login keyring is made and unlocked with the password on standard
     // input.
     int input[2];
     if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for gnome-keyring-daemon");
     keyringPid_ = Start({"gnome-keyring-daemon", "--unlock", "--components=secrets", "--foreground"}, input[0], -1);
     ::close(input[0]);
-    const std::string password = "keyring password of the test";
+    const std::string password = kKeyringPassword;
     const bool written = ::write(input[1], password.data(), password.size()) == static_cast<ssize_t>(password.size());
     ::close(input[1]);
     if (!written) throw std::runtime_error("gnome-keyring-daemon took no password");
@@ -97,6 +107,8 @@ class PrivateSecretService {
   PrivateSecretService& operator=(const PrivateSecretService&) = delete;
 
   std::string Address;  // the bus's
+  // The login keyring's password.
+  static constexpr const char* kKeyringPassword = "keyring password of the test";
 
   bool HasKeyring() const { return keyringPid_ > 0; }
 
@@ -105,6 +117,16 @@ class PrivateSecretService {
     const TProcessResult result =
         RunProcess("secret-tool", {"lookup", "user", key, "server", kSecretStoreService});
     return result.ExitCode == 0 ? result.Output : std::string();
+  }
+  // Locks the login keyring, as the desktop does when the screen locks or
+  // after a while: the next use of it asks for its password (the prompter's
+  // answer).
+  static bool LockKeyring() {
+    QDBusMessage lock = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/collection/login")});
+    return QDBusConnection::sessionBus().call(lock).type() == QDBusMessage::ReplyMessage;
   }
   // Keeps an entry as QtKeychain does, with secret-tool.
   static bool Store(const std::string& key, const std::string& secret) {

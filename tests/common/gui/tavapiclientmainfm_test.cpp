@@ -1,6 +1,9 @@
 // The application frame offscreen: start-up, the caption, the connection
 // settings page and its storage.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -24,6 +27,8 @@
 #include "common/gui/tavapiclientmainfm.h"
 #include "common/gui/tavapiconnectionparamfrm.h"
 #include "common/logging/logsupportsettings.h"
+#include "common/logging/logwriters.h"
+#include "xmlrpc/transfer.h"
 #include "tests/common/base/nativepath.h"
 #include "tests/common/gui/guifixture.h"
 
@@ -357,6 +362,34 @@ TEST_F(FrameTest, TheConnectionPageWorksFromTheKeyboard) {
   // The labels' mnemonics reach their edits.
   QTest::keyClick(frame.get(), Qt::Key_U, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget()->objectName(), "UserNameEdit");
+}
+
+// Keeping the password waits for the end of a wait for the payroll server,
+// trying again every moment; once the window has closed (keeping the
+// password itself) no such try is left to run.
+TEST_F(FrameTest, ClosingTheWindowStopsItsRetryToKeepThePassword) {
+  auto frame = Open();
+  std::vector<std::string> devLog;
+  ScopedEventSink dev{frame->LogView()->Keeper().StatefulLogger(),
+                      std::make_shared<TPlainTextDevLogWriter>(std::make_shared<TStringsLogOutput>(devLog))};
+  const auto kept = [&devLog] {
+    return std::count_if(devLog.begin(), devLog.end(), [](const std::string& line) {
+      return line.find("enter Keeping the saved password") != std::string::npos;
+    });
+  };
+  std::atomic<bool> answer{false};
+  QTimer::singleShot(50, frame.get(), [&frame] { frame->KeepPassword(); });  // during the wait: tried again later
+  QTimer::singleShot(400, [&answer] { answer = true; });
+  TTransferControl control;
+  GetTransferRunner()->Run(control, [&answer](TTransferControl&) {
+    while (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::string();
+  });
+  EXPECT_EQ(kept(), 0);
+  frame->close();  // at once, before the retry is due
+  EXPECT_EQ(kept(), 1);
+  QTest::qWait(600);
+  EXPECT_EQ(kept(), 1);
 }
 
 }  // namespace

@@ -133,9 +133,9 @@ TEST_F(ConnectionSettingsTest, ASavedPasswordIsKeptInTheSecretStoreAndNowhereInT
   EXPECT_EQ(FileText().find(EncryptPassword("Sw0rdfish!", kDefaultPasswordKey)), std::string::npos);
 
   auto restarted = NewUserSettings(kSettingsOrganization, "tai-connection-test");
+  const size_t logged = devLog.size();
   ExpectSameParams(LoadConnectionSettings(keeper.Logger(), *restarted, store), Params("Sw0rdfish!", true));
-  EXPECT_NE(Logs().find("XXX: key=TavloraConnection\\APIServerAddress"), std::string::npos) << Logs();
-  EXPECT_NE(Logs().find("XXX: val=api.example.com"), std::string::npos);
+  EXPECT_EQ(devLog.size(), logged) << Logs();  // loading what reads logs nothing
   EXPECT_EQ(Logs().find("Sw0rdfish"), std::string::npos);
 }
 
