@@ -147,9 +147,17 @@ std::string TRpcCaller::Perform(const std::string& body, TTransferControl& contr
   if (curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK && !body.empty() &&
       uploaded >= static_cast<curl_off_t>(body.size()))
     control.MarkRequestSent();
-  if (code == CURLE_ABORTED_BY_CALLBACK) throw ECancelledByOperator();
   const std::string server = ServerName();
   const bool sent = control.RequestSent();
+  if (code == CURLE_ABORTED_BY_CALLBACK) {
+    // A cancel keeps an import from the server only until its request has
+    // gone out; stopped after that, by the count above, the server may have
+    // received it.
+    if (control.Cancellable()) throw ECancelledByOperator();
+    throw ERpcTransportError(
+        Format("The exchange with the payroll server at %s was cancelled after the request had gone out", {server}),
+        true);
+  }
   const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
   switch (code) {
     case CURLE_OK:

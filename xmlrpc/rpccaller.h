@@ -46,7 +46,9 @@ class TRpcCaller {
   // leave the call as it was; so does a malformed response (EConvertError,
   // EXmlRpcError). A server fault is an error result. The exchange itself
   // goes to the calling thread's transfer runner (GetTransferRunner); one
-  // that the operator cancelled raises ECancelledByOperator.
+  // that the operator cancelled raises ECancelledByOperator, but an import
+  // stopped once its whole request had gone out raises ERpcTransportError
+  // with RequestSent(): the server may have received it.
   std::shared_ptr<IRpcResult> Execute(IRpcFunction& call, TTransferKind kind = TTransferKind::Call);
 
   // One POST of the body through the calling thread's transfer runner;

@@ -43,10 +43,15 @@ const char* const kUsage =
     "--again names by their numbers in the summary (--again 3,7); with --preview those lines show\n"
     "their earlier imports. A journal with damaged lines stops every line unless\n"
     "--allow-damaged-journal is given. --report writes the summary as CSV (written whole, or not at\n"
-    "all: an earlier report stays until the new one replaces it).\n"
+    "all: an earlier report stays until the new one replaces it); a report that is a folder, or whose\n"
+    "folder cannot be written, stops the run before it starts.\n"
     "Exit status: 0 every line imported and every check line accepted (with --preview: nothing stops\n"
-    "a line), 3 lines rejected, skipped or failed, 4 a problem stops a line (--preview), 1 an error\n"
-    "before any import, 2 a usage error or a malformed manifest.\n";
+    "a line), 3 lines rejected, skipped, failed or not run, 4 a problem stops a line (--preview), 5 the\n"
+    "report could not be written (whatever became of the lines: the summary says), 1 an error before\n"
+    "any import, 2 a usage error, a malformed manifest or a report that cannot be written there.\n";
+
+// The exit status of a run whose report could not be written at its end.
+constexpr int kReportNotWritten = 5;
 
 struct Arguments {
   std::string manifest, report;
@@ -119,6 +124,35 @@ std::string LineTitle(const TRunLine& line) {
                 {line.Manifest.Line, line.Manifest.Client, line.Manifest.Company, line.Manifest.Batch});
 }
 
+// Why the report cannot be written at that path ("it is a folder", ...);
+// empty when it can. Its folder is tried with a folder of this check's own,
+// made and removed again; the report itself is not touched.
+std::string ReportRefusal(const std::string& report) {
+  const std::filesystem::path path = PathFromUtf8(report);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return "it is a folder";
+  const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  if (!std::filesystem::is_directory(folder, ec)) return "there is no folder " + Utf8FromPath(folder);
+  try {
+    const std::string probe = CreateUniqueFolder(Utf8FromPath(folder), Utf8FromPath(path.filename()) + ".");
+    std::filesystem::remove(PathFromUtf8(probe), ec);
+  } catch (const std::exception& e) {
+    return OneLine(e.what());
+  }
+  return {};
+}
+
+// The message of the exception being handled, in one line.
+std::string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return OneLine(e.what());
+  } catch (...) {
+    return "an unexpected error";
+  }
+}
+
 void Skip(TRunLine& line, std::string reason) {
   line.Stopped = true;
   line.Row.Result = TImportAllResult::Skipped;
@@ -175,9 +209,7 @@ TJournalVerdict JournalVerdict(const TImportJournal& journal, const std::string&
   if (entries.empty() || !verdict.Refusal.empty()) return verdict;
   std::stable_sort(entries.begin(), entries.end(),
                    [](const TJournalEntry& x, const TJournalEntry& y) { return x.When < y.When; });
-  std::string text = ImportedMeanwhileText(entries, files);
-  text.erase(text.find("Another import recorded"));
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  const std::string text = EarlierImportsText(entries, files);
   if (again) verdict.Earlier = text;
   else verdict.Refusal = text + Format(" (--again %d imports the line again)", {line});
   return verdict;
@@ -195,14 +227,21 @@ class TImportAllRun {
   bool LoadLines(const TImportManifest& manifest, std::vector<TManifestProblem>& problems);
   void CheckLines();
   void ImportLines();
+  // ImportLines, after which every line says what became of it, whatever
+  // ended the run.
+  void EndImports();
   void ImportLine(TRunLine& line);
   // A new login after the connection was lost; false when it failed.
   bool Reconnect(size_t next);
+  // The line failed for an error that is not its own: the run ends, and
+  // the lines after it are not run.
+  void StopAt(size_t index, const std::string& error);
   // Lines from `next` on that were to be imported are not run, for the reason.
   void NotRun(size_t next, const std::string& reason);
   // Ends the session; a failure is only logged.
   void Disconnect();
-  int Finish();
+  // The summary table, the report and the exit status.
+  int Finish(const std::string& startedAt);
 
   const Arguments& a_;
   std::istream& in_;
@@ -320,9 +359,39 @@ void TImportAllRun::ImportLines() {
       line.Row.Reason = OneLine(e.what());
       NotRun(i + 1, "the import journal cannot be used: " + OneLine(e.what()));
       return;
-    } catch (const std::exception& e) {
+    } catch (const EAssertionFailed& e) {
+      // The program's own fault: no further payroll is sent after it.
+      StopAt(i, OneLine(e.what()));
+      return;
+    } catch (const Exception& e) {
+      // The line's own: its data, its company's settings, the server's answer.
       line.Row.Result = TImportAllResult::Failed;
       line.Row.Reason = OneLine(e.what());
+    } catch (...) {
+      StopAt(i, CurrentErrorText());
+      return;
+    }
+  }
+}
+
+void TImportAllRun::StopAt(size_t index, const std::string& error) {
+  lines_[index].Row.Result = TImportAllResult::Failed;
+  lines_[index].Row.Reason = error;
+  NotRun(index + 1, "the run stopped at line " + std::to_string(lines_[index].Manifest.Line) + ": " + error);
+}
+
+void TImportAllRun::EndImports() {
+  try {
+    ImportLines();
+  } catch (...) {
+    // Raised between lines: the lines not done yet are not run.
+    const std::string reason = "the run stopped: " + CurrentErrorText();
+    for (TRunLine& line : lines_)
+      if (!line.Stopped && line.Row.Result == TImportAllResult::NotRun && line.Row.Reason.empty())
+        line.Row.Reason = reason;
+    try {
+      err_ << reason << "\n";
+    } catch (...) {
     }
   }
 }
@@ -371,15 +440,13 @@ int TImportAllRun::Run() {
            << ", which is not an import line of the manifest\n";
       return 2;
     }
-  // A report that cannot be written stops the run before anything has
+  // A report that cannot be written there stops the run before anything has
   // happened; an earlier report stays as it was until the new one replaces it.
   const std::string startedAt = FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
   if (!a_.report.empty()) {
-    try {
-      WriteFileReplacing(a_.report + ".check", "");
-      std::filesystem::remove(PathFromUtf8(a_.report + ".check"));
-    } catch (const std::exception&) {
-      err_ << "tavlora-aloha-import import-all: cannot write the report " << a_.report << "\n";
+    const std::string refusal = ReportRefusal(a_.report);
+    if (!refusal.empty()) {
+      err_ << "tavlora-aloha-import import-all: cannot write the report " << a_.report << ": " << refusal << "\n";
       return 2;
     }
   }
@@ -413,13 +480,18 @@ int TImportAllRun::Run() {
       return 2;
     }
     CheckLines();
-    if (!a_.preview) ImportLines();
-    Disconnect();
   } catch (const std::exception& e) {
     err_ << "error: " << OneLine(e.what()) << "\n";
     return 1;
   }
+  // From here on lines are sent: whatever ends the run, the summary and the
+  // report say what became of each line.
+  if (!a_.preview) EndImports();
+  Disconnect();
+  return Finish(startedAt);
+}
 
+int TImportAllRun::Finish(const std::string& startedAt) {
   std::vector<TImportAllRow> rows;
   for (const TRunLine& line : lines_) rows.push_back(line.Row);
   out_ << ImportAllTable(rows);
@@ -427,13 +499,10 @@ int TImportAllRun::Run() {
     try {
       WriteFileReplacing(a_.report, ImportAllReport(rows, startedAt, Utf8FromPath(std::filesystem::absolute(PathFromUtf8(a_.manifest)))));
     } catch (const std::exception& e) {
-      err_ << "error: the report " << a_.report << " could not be written: " << OneLine(e.what()) << "\n";
+      err_ << "error: the report was not written: " << OneLine(e.what()) << "\n";
+      return kReportNotWritten;
     }
   }
-  return Finish();
-}
-
-int TImportAllRun::Finish() {
   bool allImported = true, anyStopped = false;
   for (const TRunLine& line : lines_) {
     if (line.Row.Result != TImportAllResult::Imported || line.Row.Rejected > 0) allImported = false;

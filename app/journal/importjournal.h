@@ -254,6 +254,12 @@ std::string RepeatImportQuestion(const std::vector<TJournalEntry>& earlier, cons
 std::string OtherBatchQuestion(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files,
                                int batch);
 
+// The same sentences alone, as the other texts here begin ("extpay.123 was
+// imported into batch 9101 on 2026-12-16 at 10:42: 11 check lines
+// accepted."), without a space after the last; empty when no entry holds
+// one of the files.
+std::string EarlierImportsText(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files);
+
 // The same sentences, then "Another import recorded it while this one was
 // being prepared, so nothing was sent."
 std::string ImportedMeanwhileText(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files);

@@ -105,6 +105,13 @@ std::string OtherBatchQuestion(const std::vector<TJournalEntry>& earlier, const 
   return sentences + Format("Import %s into batch %d as well?", {named == 1 ? "it" : "them", batch});
 }
 
+std::string EarlierImportsText(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files) {
+  size_t named = 0;
+  std::string sentences = EarlierImportsSentences(earlier, files, named);
+  while (!sentences.empty() && sentences.back() == ' ') sentences.pop_back();
+  return sentences;
+}
+
 std::string ImportedMeanwhileText(const std::vector<TJournalEntry>& earlier, const std::vector<TJournalFile>& files) {
   size_t named = 0;
   const std::string sentences = EarlierImportsSentences(earlier, files, named);

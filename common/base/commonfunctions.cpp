@@ -1,10 +1,7 @@
 #include "common/base/commonfunctions.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <random>
 #include <system_error>
 
 #include "common/base/exceptions.h"
@@ -80,25 +77,13 @@ std::string ExcludeTrailingBackslash(std::string_view s) {
   return std::string(s);
 }
 
-void WriteFileReplacing(const std::string& fileName, std::string_view content) {
-  const fs::path target = PathFromUtf8(fileName);
-  fs::path temporary = target;
-  temporary += ".new";
-  auto fail = [&](const std::string& reason) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw EFileError(Format("Cannot write the file \"%s\": %s", {fileName, reason}));
-  };
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) fail(std::strerror(errno));
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) fail("it could not be written completely");
-  }
-  std::error_code ec;
-  fs::rename(temporary, target, ec);
-  if (ec) fail(ec.message());
+std::string RandomNamePart(int count) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
+  std::string text;
+  for (int i = 0; i < count; ++i) text += letters[pick(random)];
+  return text;
 }
 
 std::string TempDir() {

@@ -1,7 +1,8 @@
 // Small stateless helpers shared across the program: where the executable
-// lives, reading a whole file, hexadecimal text, English plurals, trailing
-// path delimiters, paths from and to UTF-8 text, the temporary directory and
-// the user's special folders, and two string helpers. The parts that ask the
+// lives, reading a whole file and writing one whole, hexadecimal text,
+// English plurals, trailing path delimiters, paths from and to UTF-8 text,
+// new names of the program's own, the temporary directory and the user's
+// special folders, and two string helpers. The parts that ask the
 // operating system are in commonfunctions_posix.cpp and
 // commonfunctions_windows.cpp.
 #pragma once
@@ -79,10 +80,20 @@ std::string IncludeTrailingBackslash(std::string_view s);
 // has none).
 std::string ExcludeTrailingBackslash(std::string_view s);
 
-// Writes the file whole: into a temporary file beside it, which then
-// replaces it, so that a reader, or a program that dies meanwhile, finds the
-// old file or the new one, never a part. Raises EFileError naming the file.
+// Writes the file whole: into a new temporary file beside it, named after it
+// and of this write's own ("<file>.<random letters>.new": two programs
+// writing the same file at once never share one), flushed to disk (fsync;
+// FlushFileBuffers on Windows) and then renamed over the file, so that a
+// reader, or a program or system that dies meanwhile, finds the old file or
+// the new one, never a part. A failure leaves the old file as it was and no
+// temporary file; it raises EFileError: Cannot write the file "<name>":
+// <reason> (on Windows also when the file is open in a program that keeps
+// others from replacing it, as a spreadsheet does).
 void WriteFileReplacing(const std::string& fileName, std::string_view content);
+
+// `count` letters and digits drawn at random: the part of a new file's or
+// folder's name that keeps it apart from every other program's.
+std::string RandomNamePart(int count);
 
 // A new folder of its own inside `directory` (which exists), named `prefix`
 // and six random characters, open only to the user (mode 0700 on Linux; on

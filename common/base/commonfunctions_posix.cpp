@@ -1,7 +1,7 @@
 // The parts of the common functions that ask the operating system (Linux
 // and other POSIX systems): paths as the system takes them, the
-// executable's path, reading a file under a lock, a private folder, the
-// special folders (XDG).
+// executable's path, reading a file under a lock, writing one whole, a
+// private folder, the special folders (XDG).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -47,6 +47,19 @@ std::string SystemReason(int error) {
 
 [[noreturn]] void RaiseFileError(const char* fmt, const std::string& fileName, int error) {
   throw EFileError(Format(fmt, {fileName, SystemReason(error)}));
+}
+
+// Writes the whole text; false with errno set when it cannot.
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
 }
 
 // An environment variable; empty when unset.
@@ -116,6 +129,35 @@ std::string ReadFileToString(const std::string& fileName) {
     content.append(buffer, static_cast<size_t>(n));
   }
   return content;
+}
+
+void WriteFileReplacing(const std::string& fileName, std::string_view content) {
+  const fs::path target = PathFromUtf8(fileName);
+  fs::path temporary;
+  auto fail = [&](int error) {
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    throw EFileError(Format("Cannot write the file \"%s\": %s", {fileName, std::string(std::strerror(error))}));
+  };
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    fs::path name = target;
+    name += "." + RandomNamePart(8) + ".new";
+    // Created here, never one that exists, with the permissions the user's
+    // umask gives a new file.
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) temporary = name;
+    else if (errno != EEXIST) fail(errno);
+  }
+  if (fd < 0) fail(EEXIST);
+  {
+    FileDescriptor file(fd);
+    if (!WriteAll(fd, content) || ::fsync(fd) != 0) fail(errno);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
+  // The new name on disk too.
+  const fs::path folder = target.parent_path();
+  FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() >= 0) ::fsync(dir.Get());
 }
 
 std::string CreateUniqueFolder(const std::string& directory, const std::string& prefix) {

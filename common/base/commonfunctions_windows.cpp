@@ -1,7 +1,7 @@
 // The parts of the common functions that ask the operating system
 // (Windows): paths as the system takes them, the executable's path, reading
-// a file under a lock, a private folder, the special folders (known
-// folders).
+// a file under a lock, writing one whole, a private folder, the special
+// folders (known folders).
 // The program's headers come first: shlobj.h defines the CSIDL numbers as
 // macros (of the same values), which would rename the program's constants.
 #include "common/base/commonfunctions.h"
@@ -13,9 +13,9 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -114,14 +114,49 @@ std::string ReadFileToString(const std::string& fileName) {
   return content;
 }
 
+void WriteFileReplacing(const std::string& fileName, std::string_view content) {
+  const fs::path target = PathFromUtf8(fileName);
+  fs::path temporary;
+  auto fail = [&](DWORD error) {
+    if (!temporary.empty()) ::DeleteFileW(temporary.c_str());
+    throw EFileError(Format("Cannot write the file \"%s\": %s", {fileName, SystemErrorText(error)}));
+  };
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; handle == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+    fs::path name = target;
+    name += PathFromUtf8("." + RandomNamePart(8) + ".new");
+    // Created here, never one that exists.
+    handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      temporary = name;
+    } else {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) fail(error);
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) fail(ERROR_FILE_EXISTS);
+  DWORD error = ERROR_SUCCESS;
+  {
+    FileHandle file(handle);  // closed before a failure removes it
+    for (std::string_view rest = content; !rest.empty() && error == ERROR_SUCCESS;) {
+      DWORD written = 0;
+      const DWORD size = static_cast<DWORD>(std::min<size_t>(rest.size(), 1 << 20));
+      if (::WriteFile(file.Get(), rest.data(), size, &written, nullptr)) rest.remove_prefix(written);
+      else error = ::GetLastError();
+    }
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(file.Get())) error = ::GetLastError();
+  }
+  if (error != ERROR_SUCCESS) fail(error);
+  // Refused while a program holds the file open without sharing its
+  // deletion (a spreadsheet showing it).
+  if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    fail(::GetLastError());
+}
+
 std::string CreateUniqueFolder(const std::string& directory, const std::string& prefix) {
-  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
   DWORD error = ERROR_ALREADY_EXISTS;
   for (int attempt = 0; attempt < 100 && error == ERROR_ALREADY_EXISTS; ++attempt) {
-    std::string name = IncludeTrailingBackslash(directory) + prefix;
-    for (int i = 0; i < 6; ++i) name += letters[pick(random)];
+    const std::string name = IncludeTrailingBackslash(directory) + prefix + RandomNamePart(6);
     if (::CreateDirectoryW(PathFromUtf8(name).c_str(), nullptr)) return name;
     error = ::GetLastError();
   }

@@ -415,6 +415,11 @@ TEST_F(ImportJournalTest, TheQuestionNamesEachFileWithItsDateAndAnswer) {
             "extpay.123 was imported into batch 9101 on 2026-12-16 at 10:42: 20 check lines accepted. "
             "extpay.124 was imported into batch 9101 on 2026-12-17 at 08:05: 5 check lines accepted. "
             "Import them again?");
+  // The sentences alone, as import-all's summary names the earlier imports.
+  EXPECT_EQ(EarlierImportsText({entry({f123, f124}, TJournalState::Answered, 20, 0), later}, {f123, f124}),
+            "extpay.123 was imported into batch 9101 on 2026-12-16 at 10:42: 20 check lines accepted. "
+            "extpay.124 was imported into batch 9101 on 2026-12-17 at 08:05: 5 check lines accepted.");
+  EXPECT_EQ(EarlierImportsText({later}, {f123}), "");
 }
 
 TEST_F(ImportJournalTest, TheUsersJournalIsInTheXdgDataFolder) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
+#include <thread>
 
 #include "common/base/commonfunctions.h"
 #include "common/base/datetime.h"
@@ -345,6 +347,49 @@ TEST_F(RpcCallerPeer, ARequestLostAfterItsLastByteWentOutCountsAsSent) {
     ADD_FAILURE() << "nothing raised";
   } catch (const ERpcTransportError& e) {
     EXPECT_FALSE(e.RequestSent()) << e.Message();
+  }
+}
+
+// A cancel keeps an import from the server only until its request has gone
+// out. Before that it is a plain cancel, nothing sent; once the peer has read
+// the whole request, no cancel makes it "not sent": the exchange goes on to
+// the server's answer, or ends in an error that says it was sent (the
+// journal's "may have been received").
+TEST_F(RpcCallerPeer, ACancelStopsAnImportAsNotSentOnlyBeforeItsLastByte) {
+  const std::string body(200, 'x');
+  {
+    TRpcCaller hold = Caller("/hold");
+    TTransferControl control(TTransferKind::Import);
+    control.RequestCancel();
+    EXPECT_THROW(hold.Perform(body, control), ECancelledByOperator);
+    EXPECT_FALSE(control.RequestSent());
+  }
+
+  TRpcCaller hold = Caller("/hold");
+  TTransferControl control(TTransferKind::Import);
+  std::string answer;
+  std::exception_ptr error;
+  std::thread exchange([&] {
+    try {
+      answer = hold.Perform(body, control);
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
+  TRpcFunction ask;
+  ask.SetMethodName("held");
+  const std::string in = Caller("/held").Execute(ask)->AsString();
+  control.RequestCancel();
+  exchange.join();
+  ASSERT_EQ(in, "yes");  // the peer had read the whole request before the cancel
+  EXPECT_TRUE(control.RequestSent());
+  try {
+    if (error) std::rethrow_exception(error);
+    EXPECT_NE(answer.find("held"), std::string::npos) << answer;
+  } catch (const ERpcTransportError& e) {
+    EXPECT_TRUE(e.RequestSent()) << e.Message();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "raised as not sent: " << e.what();
   }
 }
 

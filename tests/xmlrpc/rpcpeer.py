@@ -20,8 +20,9 @@ without Content-Length); /whoami returns the common name of the client's
 certificate (empty without one); /reset reads the whole request and then
 resets the connection without an answer, as a server that fails right after
 receiving it; /hold reads the whole request and answers "held" only after
-HOLD_SECONDS, and /held answers once a /hold request has been read whole
-(or after HOLD_SECONDS without one), so that a test knows its request is in.
+HOLD_SECONDS (nothing when the client closes the connection first), and
+/held answers "yes" once a /hold request has been read whole ("no" when
+none is within HELD_WAIT_SECONDS), so that a test knows its request is in.
 """
 import os
 import select
@@ -44,7 +45,8 @@ from demo.certificates import make_certificates  # noqa: E402
 from demo.tlsclose import CloseNotifyMixin  # noqa: E402
 
 LIFETIME_SECONDS = 120
-HOLD_SECONDS = 10
+HOLD_SECONDS = 3
+HELD_WAIT_SECONDS = 60
 
 # Set once a /hold request has been read whole.
 held = threading.Event()
@@ -140,7 +142,7 @@ class Handler(SimpleXMLRPCRequestHandler):
             return self.send_bytes(xmlrpc.client.dumps(("held",), methodresponse=True).encode())
         if path == "/held":
             self.read_body()
-            answer = "yes" if held.wait(HOLD_SECONDS) else "no"
+            answer = "yes" if held.wait(HELD_WAIT_SECONDS) else "no"
             return self.send_bytes(xmlrpc.client.dumps((answer,), methodresponse=True).encode())
         if path == "/whoami":
             self.read_body()

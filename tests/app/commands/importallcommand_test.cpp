@@ -280,6 +280,8 @@ TEST_F(ImportAllCommandTest, TheReportNamesItsRunAndManifestAndAnEarlierOneStays
   const std::string manifest = Manifest("HERON,101,2,extpay.101\n");
   const std::string report = dir + "/report.csv";
   WriteFile(report, "an earlier report\r\n");
+  // Another run's temporary file, where runs once shared one.
+  WriteFile(report + ".new", "another run's report\r\n");
   // A manifest that stops the run before the end leaves it as it was.
   const std::string broken = dir + "/week/broken.csv";
   WriteFile(broken, "client,company,batch,files\nHERON,101,two,extpay.101\n");
@@ -291,7 +293,13 @@ TEST_F(ImportAllCommandTest, TheReportNamesItsRunAndManifestAndAnEarlierOneStays
   EXPECT_EQ(text.rfind("run,\"20", 0), 0u) << text;
   EXPECT_NE(text.find("\r\nmanifest," + manifest + "\r\n\r\nline,client,company,batch,files,"), std::string::npos)
       << text;
-  EXPECT_FALSE(std::filesystem::exists(report + ".new"));
+  // Written through a temporary file of its own, which is gone.
+  EXPECT_EQ(ReadFile(report + ".new"), "another run's report\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().filename().string().rfind("report.csv", 0) == 0) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"report.csv", "report.csv.new"}));
 }
 
 TEST_F(ImportAllCommandTest, AMalformedManifestIsReportedLineByLineAndNothingIsSent) {
@@ -425,6 +433,124 @@ TEST_F(ImportAllCommandTest, AConnectionThatCannotBeReestablishedEndsTheRunWithT
   ASSERT_NE(notRun, std::string::npos) << text << watched.str();
   EXPECT_NE(text.find("not run: the connection to the payroll server could not be re-established: ", notRun + 1),
             std::string::npos);
+}
+
+// A report that is a folder, or that has no folder it can be written in, is
+// refused before the login, as a usage error; nothing is sent.
+TEST_F(ImportAllCommandTest, AReportThatCannotBeWrittenThereIsRefusedBeforeAnythingIsSent) {
+  const std::string manifest = Manifest("HERON,101,2,extpay.101\n");
+  std::filesystem::create_directories(dir + "/reports");
+  const struct {
+    std::string report, reason;
+  } cases[] = {
+      {dir + "/reports", ": it is a folder"},
+      {dir + "/reports/", ": it is a folder"},
+      {dir + "/missing/report.csv", ": there is no folder " + dir + "/missing"},
+      {dir + "/week/extpay.101/report.csv", ": there is no folder " + dir + "/week/extpay.101"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    EXPECT_EQ(ImportAll({manifest, "--report", c.report}), 2);
+    EXPECT_EQ(err.str(), "tavlora-aloha-import import-all: cannot write the report " + c.report + c.reason + "\n");
+    EXPECT_EQ(out.str(), "");
+  }
+  EXPECT_TRUE(server->CalledMethods().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir + "/reports"));
+}
+
+// The report's folder is gone when the run ends (on Windows the same comes
+// of a report open in a spreadsheet): the summary still prints, the exit
+// status says that the report is not this run's, and the earlier report is
+// as it was.
+TEST_F(ImportAllCommandTest, AReportThatCannotBeWrittenAtTheEndHasAnExitStatusOfItsOwn) {
+  std::filesystem::create_directories(dir + "/reports");
+  const std::string report = dir + "/reports/report.csv";
+  WriteFile(report, "an earlier report\r\n");
+  TWatchedStream watched("Importing 1 of 1", [&] {
+    std::filesystem::rename(dir + "/reports", dir + "/moved");
+    WriteFile(dir + "/reports", "a file where the folder was");
+  });
+  std::ostream watchedErr(&watched);
+  std::istringstream in("demo\n");
+  EXPECT_EQ(RunImportAllCommand({Manifest("HERON,101,2,extpay.101\n"), "--password-stdin", "--report", report}, in, out,
+                                watchedErr, *settings, redirection),
+            5)
+      << watched.str();
+  EXPECT_EQ(server->Imports()->Count(), 1);
+  EXPECT_NE(out.str().find("imported: 47 accepted, 0 rejected"), std::string::npos) << out.str();
+  EXPECT_NE(watched.str().find("error: the report was not written: Cannot write the file \"" + report + "\": "),
+            std::string::npos)
+      << watched.str();
+  EXPECT_EQ(ReadFile(dir + "/moved/report.csv"), "an earlier report\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir + "/moved"), std::filesystem::directory_iterator()), 1);
+}
+
+// The user's settings as they are, but that every read of a path under
+// `Failing`, once it is set, raises an internal error (a fault of the
+// program, not of a line).
+class TFailingSettings : public IkwSettings {
+ public:
+  explicit TFailingSettings(IkwSettings& settings) : settings_(settings) {}
+  std::string Failing;
+
+  std::string GetRootPath() const override { return settings_.GetRootPath(); }
+  void SetValue(const std::string& path, const Variant& value) override { settings_.SetValue(path, value); }
+  Variant GetValue(const std::string& path, const Variant& defaultValue) override {
+    return Check(path).GetValue(path, defaultValue);
+  }
+  void SetAsString(const std::string& path, const std::string& value) override { settings_.SetAsString(path, value); }
+  std::string GetAsString(const std::string& path) override { return Check(path).GetAsString(path); }
+  void SetAsInteger(const std::string& path, int32_t value) override { settings_.SetAsInteger(path, value); }
+  int32_t GetAsInteger(const std::string& path) override { return Check(path).GetAsInteger(path); }
+  void SetAsFloat(const std::string& path, double value) override { settings_.SetAsFloat(path, value); }
+  double GetAsFloat(const std::string& path) override { return Check(path).GetAsFloat(path); }
+  void SetAsBoolean(const std::string& path, bool value) override { settings_.SetAsBoolean(path, value); }
+  bool GetAsBoolean(const std::string& path) override { return Check(path).GetAsBoolean(path); }
+  std::shared_ptr<IkwStringListReader> GetValueNames(const std::string& keyPath) override {
+    return Check(keyPath).GetValueNames(keyPath);
+  }
+  std::shared_ptr<IkwStringListReader> GetChildNames(const std::string& keyPath) override {
+    return Check(keyPath).GetChildNames(keyPath);
+  }
+  void DeleteNode(const std::string& keyPath) override { settings_.DeleteNode(keyPath); }
+  void DeleteValue(const std::string& path) override { settings_.DeleteValue(path); }
+
+ private:
+  // The store to read the path in, unless that read is to fail.
+  IkwSettings& Check(const std::string& path) {
+    if (!Failing.empty() && path.rfind(Failing, 0) == 0) throw EAssertionFailed("the settings store failed");
+    return settings_;
+  }
+  IkwSettings& settings_;
+};
+
+// An error that is not the line's own ends the run in the middle: nothing
+// more is sent, the summary and the report say what became of every line,
+// the lines after it not run, and the exit status is not 0.
+TEST_F(ImportAllCommandTest, ARunStoppedInTheMiddleStillSaysWhatBecameOfEveryLine) {
+  // Client HERON's settings fail from its second import on; KOA01's do not.
+  TFailingSettings failing(*settings);
+  TWatchedStream watched("Importing 2 of 3", [&] { failing.Failing = ClientSettingsPath(1) + "\\"; });
+  std::ostream watchedErr(&watched);
+  std::istringstream in("demo\n");
+  const std::string report = dir + "/report.csv";
+  EXPECT_EQ(RunImportAllCommand({Manifest("HERON,101,2,extpay.101\nHERON,101,3,extpay2.101\nKOA01,401,1,extpay.401\n"),
+                                 "--password-stdin", "--yes", "--report", report},
+                                in, out, watchedErr, failing, redirection),
+            3)
+      << watched.str();
+  ASSERT_EQ(server->Imports()->Count(), 1) << out.str();
+  const std::string text = ReadFile(report);
+  EXPECT_NE(text.find("\r\n2,HERON,101,2,extpay.101,14,47,408.50,19600.45,\"imported: 47 accepted, 0 rejected\"\r\n"
+                      "3,HERON,101,3,extpay2.101,"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(",\"failed: the settings store failed\"\r\n4,KOA01,401,1,extpay.401,5,16,178.00,7446.45,"
+                      "\"not run: the run stopped at line 3: the settings store failed\"\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(out.str().find("not run: the run stopped at line 3: the settings store failed"), std::string::npos)
+      << out.str();
 }
 
 }  // namespace

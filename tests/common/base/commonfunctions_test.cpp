@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -83,6 +84,38 @@ TEST(CommonFunctions, ReadFileToStringWaitsBrieflyForAnotherReadersLock) {
   });
   EXPECT_EQ(ReadFileToString(name), "query");
   reader.join();
+}
+
+// The file is replaced whole through a temporary file of this write's own,
+// which never stays behind: another program's "<file>.new" is left alone,
+// and a file that cannot be replaced (here by a folder of that name) stays
+// as it was, with nothing new beside it.
+TEST(CommonFunctions, WriteFileReplacingGoesThroughATemporaryFileOfItsOwn) {
+  TempFolder folder;
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(folder.Path())))
+      found.push_back(Utf8FromPath(entry.path().filename()));
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::string file = folder.Write("report.csv", "an earlier report");
+  folder.Write("report.csv.new", "another program's");
+  WriteFileReplacing(file, "the new report");
+  EXPECT_EQ(ReadFileToString(file), "the new report");
+  EXPECT_EQ(ReadFileToString(file + ".new"), "another program's");
+  EXPECT_EQ(names(), (std::vector<std::string>{"report.csv", "report.csv.new"}));
+
+  const std::string taken = folder / "taken";
+  std::filesystem::create_directories(PathFromUtf8(taken + "/inside"));
+  try {
+    WriteFileReplacing(taken, "x");
+    ADD_FAILURE() << "no exception";
+  } catch (const EFileError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot write the file \"" + taken + "\": ", 0), 0u) << e.Message();
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(PathFromUtf8(taken + "/inside")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"report.csv", "report.csv.new", "taken"}));
 }
 
 TEST(CommonFunctions, HexEncodeAndDecode) {
