@@ -13,6 +13,7 @@
 #include "app/commands/importallcommand.h"
 #include "app/commands/importcommand.h"
 #include "app/commands/journalcommand.h"
+#include "app/commands/teamcommand.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/base/memorytuning.h"
 #include "common/base/redirection.h"
@@ -42,6 +43,9 @@ const char* const kUsage =
     "  forget-matches  forget what Auto-map learned from the matches kept and removed\n"
     "  companies --server HOST[:PORT] --user NAME [--password-stdin]\n"
     "                  connect to the payroll server and list its clients and companies\n"
+    "  team setup|join --database URI [--password-stdin]\n"
+    "                  create or upgrade a bureau's team database (setup), or make this computer\n"
+    "                  use it (join); team status, team leave (see: tavlora-aloha-import team --help)\n"
     "  --help          show this text\n";
 
 }  // namespace
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
   if (command == "demo-setup") return tai::RunDemoSetupCommand(args, std::cin, std::cout, std::cerr);
   if (command == "forget-matches") return tai::RunForgetMatchesCommand(args, std::cout, std::cerr);
   if (command == "companies") return tai::RunCompaniesCommand(args, std::cin, std::cout, std::cerr);
+  if (command == "team") return tai::RunTeamCommand(args, std::cin, std::cout, std::cerr);
   std::cerr << "tavlora-aloha-import: unknown command " << command << "\n\n" << kUsage;
   return 2;
 }
