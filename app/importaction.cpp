@@ -1,7 +1,9 @@
 #include "app/importaction.h"
 
+
 #include "app/aloha/alohafiles.h"
 #include "app/aloha/alohaoptions.h"
+#include "app/team/journalhome.h"
 #include "common/base/dialogs.h"
 #include "common/base/exceptions.h"
 #include "common/base/format.h"
@@ -83,8 +85,22 @@ TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& sett
         !GetDialogs().Confirm(DifferentCompanyQuestion(Trim(code), Trim(batch.CoName), Trim(batch.CustomCoNbr)),
                               TDefaultAnswer::No))
       throw EAbort();
-    const std::shared_ptr<TImportJournal> journal =
-        journalUse.Journal ? journalUse.Journal : TImportJournal::OpenUserJournal();
+    TMemorySecretStore noStore(false);
+    const TWithoutTeamJournal withoutTeam = [&](const std::string& reason) {
+      switch (journalUse.WithoutTeamJournal) {
+        case TRepeatImport::Again:
+          logger.LogWarning(reason + ". The import is recorded on this PC, to be added to the team's journal later.");
+          return true;
+        case TRepeatImport::Ask:
+          return GetDialogs().Confirm(WithoutTeamJournalQuestion(reason), TDefaultAnswer::No);
+        case TRepeatImport::Refuse:
+          break;
+      }
+      return false;
+    };
+    const IImportJournalPtr journal =
+        journalUse.Journal ? journalUse.Journal
+                           : OpenImportJournal(settings, journalUse.Store ? *journalUse.Store : noStore, withoutTeam);
     const std::vector<TJournalFile> files = JournalFiles(batches);
     TJournalClearance clearance =
         CheckImportJournal(logger, *journal, data.ServerAddress(), batch, files, journalUse.Answers);

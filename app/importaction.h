@@ -11,6 +11,7 @@
 #include "app/companysettings.h"
 #include "app/journal/importjournal.h"
 #include "app/journal/importjournalguard.h"
+#include "common/tavapi/secretstore.h"
 #include "common/base/kwsettings.h"
 #include "common/base/waitindicator.h"
 #include "common/logging/logger.h"
@@ -35,8 +36,16 @@ TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
 
 // The journal an import is recorded in, and the answers to its questions.
 struct TImportJournalUse {
-  std::shared_ptr<TImportJournal> Journal;  // null: the user's journal
+  // Null: the journal the settings name (the team's once this computer has
+  // joined a team, else the user's), with the team database's password
+  // from `Store` (null: none is saved).
+  IImportJournalPtr Journal;
+  ISecretStorePtr Store;
   TJournalAnswers Answers;
+  // When the team database cannot be reached: Refuse sends nothing, Again
+  // records the import on this PC (to be added to the team's journal
+  // later), Ask asks first (No by default).
+  TRepeatImport WithoutTeamJournal = TRepeatImport::Refuse;
 };
 
 // The loaded files as the journal records them (name and content hash).

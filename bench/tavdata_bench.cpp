@@ -36,6 +36,7 @@ class EmployeeListConnection : public tai::ITavAPIConnection {
   std::string TavXImport(const tai::TTavXImportInputFiles&, const std::string&) override { return {}; }
   tai::TTavXImportResults GetTavXImportResults(const std::string&) override { return {}; }
   void Disconnect() override {}
+  bool CallOut() const override { return false; }
 };
 
 // 100,000 lookups (one per timeclock line), the first one building the

@@ -8,6 +8,7 @@
 
 #include "app/aloha/alohafiles.h"
 #include "app/aloha/alohatavdata.h"
+#include "app/team/journalhome.h"
 #include "app/commands/commandsupport.h"
 #include "app/commands/importallreport.h"
 #include "app/commands/importmanifest.h"
@@ -31,7 +32,8 @@ namespace {
 
 const char* const kUsage =
     "usage: tavlora-aloha-import import-all MANIFEST [--preview] [--yes] [--again N[,N...]]\n"
-    "                                       [--allow-damaged-journal] [--password-stdin] [--report FILE]\n"
+    "                                       [--allow-damaged-journal] [--without-team-journal]\n"
+    "                                       [--password-stdin] [--report FILE]\n"
     "Imports the Aloha export files of many companies with one login. MANIFEST is a CSV file with the\n"
     "header client,company,batch,files and one import a line: CLIENT# and COMPANY# as users see them,\n"
     "the batch's internal number, and one or more file names or wildcard patterns separated by blanks,\n"
@@ -42,7 +44,9 @@ const char* const kUsage =
     "or to another batch of the same company and payroll, are imported again only on the lines that\n"
     "--again names by their numbers in the summary (--again 3,7); with --preview those lines show\n"
     "their earlier imports. A journal with damaged lines stops every line unless\n"
-    "--allow-damaged-journal is given. --report writes the summary as CSV (written whole, or not at\n"
+    "--allow-damaged-journal is given. Once this computer has joined a team the journal is the team's:\n"
+    "when its database cannot be reached nothing is sent, unless --without-team-journal records the\n"
+    "imports on this PC, to be added to the team's journal later. --report writes the summary as CSV (written whole, or not at\n"
     "all: an earlier report stays until the new one replaces it); a report that is a folder, or whose\n"
     "folder cannot be written, stops the run before it starts.\n"
     "Exit status: 0 every line imported and every check line accepted (with --preview: nothing stops\n"
@@ -55,7 +59,8 @@ constexpr int kReportNotWritten = 5;
 
 struct Arguments {
   std::string manifest, report;
-  bool preview = false, yes = false, allowDamagedJournal = false, passwordFromStdin = false;
+  bool preview = false, yes = false, allowDamagedJournal = false, passwordFromStdin = false,
+       withoutTeamJournal = false;
   std::set<int> again;  // the manifest's line numbers to import again
 };
 
@@ -88,6 +93,8 @@ bool Parse(const std::vector<std::string>& args, Arguments& a, std::string& erro
       ++i;
     } else if (arg == "--allow-damaged-journal") {
       a.allowDamagedJournal = true;
+    } else if (arg == "--without-team-journal") {
+      a.withoutTeamJournal = true;
     } else if (arg == "--password-stdin") {
       a.passwordFromStdin = true;
     } else if (arg == "--report" && i + 1 < args.size()) {
@@ -197,13 +204,13 @@ struct TJournalVerdict {
   std::string Earlier;
 };
 
-TJournalVerdict JournalVerdict(const TImportJournal& journal, const std::string& server, const TTavPayrollBatchDef& batch,
+TJournalVerdict JournalVerdict(const IImportJournal& journal, const std::string& server, const TTavPayrollBatchDef& batch,
                                const std::vector<TAlohaBatch>& batches, int line, bool again, bool allowDamaged) {
   const std::vector<TJournalFile> files = JournalFiles(batches);
   const TEarlierImports earlier = journal.EarlierImports(server, batch, files);
   TJournalVerdict verdict;
   if (!earlier.Damaged.empty() && !allowDamaged)
-    verdict.Refusal = DamagedJournalText(journal.Path(), earlier.Damaged) + " (--allow-damaged-journal imports all the same)";
+    verdict.Refusal = DamagedJournalText(journal.Where(), earlier.Damaged) + " (--allow-damaged-journal imports all the same)";
   std::vector<TJournalEntry> entries = earlier.SameBatch;
   entries.insert(entries.end(), earlier.OtherBatch.begin(), earlier.OtherBatch.end());
   if (entries.empty() || !verdict.Refusal.empty()) return verdict;
@@ -253,7 +260,7 @@ class TImportAllRun {
   std::shared_ptr<TCommandDialogs> dialogs_;
   TTavAPIConnectionParam params_;
   std::unique_ptr<TTavData> data_;
-  std::shared_ptr<TImportJournal> journal_;
+  IImportJournalPtr journal_;
   std::vector<TRunLine> lines_;
 };
 
@@ -322,7 +329,7 @@ void TImportAllRun::ImportLine(TRunLine& line) {
   try {
     const TTimeClockImportOutcome outcome =
         RunImportAction(logger, settings_, *data_, line.Batches, work->Options, work->Pages(), nullptr,
-                        {journal_, CommandJournalAnswers(a_.again.contains(line.Manifest.Line), a_.allowDamagedJournal)});
+                        {journal_, nullptr, CommandJournalAnswers(a_.again.contains(line.Manifest.Line), a_.allowDamagedJournal)});
     line.Row.Result = TImportAllResult::Imported;
     line.Row.Accepted = outcome.Accepted;
     line.Row.Rejected = outcome.Rejected;
@@ -459,7 +466,12 @@ int TImportAllRun::Run() {
   try {
     if (LoadLines(manifest, problems) && !lines_.empty()) {
       params_ = LoadCommandConnection(logger, settings_, a_.passwordFromStdin, in_);
-      journal_ = TImportJournal::OpenUserJournal();
+      journal_ = OpenImportJournal(settings_, *CommandSecretStore(logger), [this, &logger](const std::string& reason) {
+        if (!a_.withoutTeamJournal) return false;
+        logger.LogWarning(reason + ". The imports are recorded on this PC, to be added to the team's journal later.");
+        err_ << reason << ": the imports are recorded on this PC, to be added to the team's journal later.\n";
+        return true;
+      });
       data_ = NewAlohaTavData(keeper_.LoggerPtr(), redirection_, true);
       data_->Connect(params_);
       for (const TRunLine& line : lines_) {

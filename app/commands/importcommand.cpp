@@ -24,7 +24,7 @@ namespace {
 const char* const kUsage =
     "usage: tavlora-aloha-import import --client CLIENT# --company COMPANY# --batch BATCH#\n"
     "                                   [--yes] [--again] [--allow-damaged-journal] [--preview]\n"
-    "                                   [--password-stdin] FILE...\n"
+    "                                   [--without-team-journal] [--password-stdin] FILE...\n"
     "Imports Aloha export files into a payroll batch with the company's stored options and mappings,\n"
     "connecting with the stored connection settings. CLIENT# and COMPANY# are the numbers users see;\n"
     "BATCH# is the batch's internal number. Questions are answered Yes only with --yes. Files whose\n"
@@ -32,7 +32,10 @@ const char* const kUsage =
     "company and payroll, before (answered, or perhaps received when the answer was lost) are sent\n"
     "again only with --again; --yes does not do that. A journal with damaged lines (one may be such a\n"
     "record) stops the import unless --allow-damaged-journal is given. See them with:\n"
-    "tavlora-aloha-import journal --batch BATCH#. --preview sends\n"
+    "tavlora-aloha-import journal --batch BATCH#. Once this computer has joined a team, the journal is\n"
+    "the team's, in the team database: when it cannot be reached, nothing is sent unless\n"
+    "--without-team-journal is given, which records the import on this PC and adds it to the team's\n"
+    "journal once the database can be reached again. --preview sends\n"
     "nothing: it checks every file with the mappings and options, prints each file's counts and totals\n"
     "and every problem found, and then, when nothing stops the import, the timeclock import file.\n"
     "The password is the stored one, else read from standard input with --password-stdin, else asked\n"
@@ -44,7 +47,8 @@ const char* const kUsage =
 struct Arguments {
   std::string client, company;
   int32_t batch = 0;
-  bool yes = false, again = false, allowDamagedJournal = false, preview = false, passwordFromStdin = false;
+  bool yes = false, again = false, allowDamagedJournal = false, preview = false, passwordFromStdin = false,
+       withoutTeamJournal = false;
   std::vector<std::string> files;
 };
 
@@ -72,6 +76,8 @@ bool Parse(const std::vector<std::string>& args, Arguments& a, std::string& erro
       a.again = true;
     } else if (arg == "--allow-damaged-journal") {
       a.allowDamagedJournal = true;
+    } else if (arg == "--without-team-journal") {
+      a.withoutTeamJournal = true;
     } else if (arg == "--preview") {
       a.preview = true;
     } else if (arg == "--password-stdin") {
@@ -134,7 +140,8 @@ int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std
     }
     const TTimeClockImportOutcome outcome =
         RunImportAction(logger, settings, data, batches, options, pages, nullptr,
-                        {nullptr, CommandJournalAnswers(a.again, a.allowDamagedJournal)});
+                        {nullptr, CommandSecretStore(logger), CommandJournalAnswers(a.again, a.allowDamagedJournal),
+                         a.withoutTeamJournal ? TRepeatImport::Again : TRepeatImport::Refuse});
     out << Format("Accepted %d, rejected %d of %d lines.", {outcome.Accepted, outcome.Rejected, outcome.Total})
         << "\n";
     if (!outcome.LogFile.empty()) out << "Server's import log:\n" << outcome.LogFile << "\n";

@@ -1,5 +1,10 @@
 #include "app/commands/journalcommand.h"
 
+#include "app/commands/commandsupport.h"
+#include "app/team/journalhome.h"
+#include "common/base/kwsettingsqt.h"
+#include "common/logging/commonloggerkeeper.h"
+
 #include "common/base/commonfunctions.h"
 #include "common/base/format.h"
 #include "common/base/strutils.h"
@@ -85,7 +90,10 @@ int RunJournalCommand(const std::vector<std::string>& args, std::ostream& out, s
       return 0;
     }
   try {
-    return RunJournalCommand(args, out, err, *TImportJournal::OpenUserJournal());
+    // The team's journal once this computer has joined a team.
+    TCommonLoggerKeeper keeper;
+    IkwSettingsPtr settings = NewApplicationSettings();
+    return RunJournalCommand(args, out, err, *OpenImportJournal(*settings, *CommandSecretStore(keeper.Logger())));
   } catch (const std::exception& e) {
     err << "error: " << OneLine(e.what()) << "\n";
     return 1;

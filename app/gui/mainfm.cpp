@@ -292,7 +292,8 @@ void TMainFm::ConnectToTavExecute() {
 void TMainFm::RunActionExecute() {
   UpdateActions();
   if (!ui_->RunAction->isEnabled()) return;
-  RunImportAction(Logger(), Settings(), *cache_, batches_, ReadAlohaOptions(), Pages(), &ProgressIndicator());
+  RunImportAction(Logger(), Settings(), *cache_, batches_, ReadAlohaOptions(), Pages(), &ProgressIndicator(),
+                  {nullptr, SecretStore(), {}, TRepeatImport::Ask});
 }
 
 void TMainFm::ScheduleSave() {

@@ -158,8 +158,9 @@ TJournalContents ParseJournal(const std::string& text) {
   return contents;
 }
 
-TJournalContents TImportJournal::List(const TJournalFilter& filter) const {
-  TJournalContents contents = Read();
+TJournalContents TImportJournal::List(const TJournalFilter& filter) const { return FilterJournal(Read(), filter); }
+
+TJournalContents FilterJournal(TJournalContents contents, const TJournalFilter& filter) {
   std::string contentHash;
   if (!filter.File.empty()) {
     try {
@@ -247,19 +248,20 @@ std::string JournalBeginLine(const TJournalEntry& entry) {
   return EncodeJournalRecord(record);
 }
 
-std::string JournalAnswerLine(const TJournalEntry& entry, int accepted, int rejected) {
+std::string JournalAnswerLine(const TJournalEntry& entry, int accepted, int rejected, const std::string& when) {
   TJournalRecord record{"answer", {}};
   record.Add("id", entry.Id);
-  record.Add("when", NowText());
+  record.Add("when", when.empty() ? NowText() : when);
   record.Add("accepted", std::to_string(accepted));
   record.Add("rejected", std::to_string(rejected));
   return EncodeJournalRecord(record);
 }
 
-std::string JournalErrorLine(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived) {
+std::string JournalErrorLine(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived,
+                             const std::string& when) {
   TJournalRecord record{"error", {}};
   record.Add("id", entry.Id);
-  record.Add("when", NowText());
+  record.Add("when", when.empty() ? NowText() : when);
   record.Add("received", mayHaveBeenReceived ? "maybe" : "no");
   record.Add("error", error);
   return EncodeJournalRecord(record);

@@ -130,6 +130,9 @@ TEarlierImports FindEarlierImports(const TJournalContents& contents, const std::
 // The journal's text read into entries; damaged lines are listed.
 TJournalContents ParseJournal(const std::string& text);
 
+// The entries the filter matches (and every damaged line).
+TJournalContents FilterJournal(TJournalContents contents, const TJournalFilter& filter);
+
 // Where imports are recorded: this user's journal file (TImportJournal), or
 // the team's journal in the team database (app/team). Both keep the same
 // promises; callers never ask which one answers.
@@ -179,8 +182,11 @@ using IImportJournalPtr = std::shared_ptr<IImportJournal>;
 TJournalEntry NewJournalEntry(const std::string& server, const TTavPayrollBatchDef& batch,
                               const std::vector<TJournalFile>& files, int lines);
 std::string JournalBeginLine(const TJournalEntry& entry);
-std::string JournalAnswerLine(const TJournalEntry& entry, int accepted, int rejected);
-std::string JournalErrorLine(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived);
+// An answer or error is recorded as of now, or as of `when` (a record made
+// before, copied).
+std::string JournalAnswerLine(const TJournalEntry& entry, int accepted, int rejected, const std::string& when = {});
+std::string JournalErrorLine(const TJournalEntry& entry, const std::string& error, bool mayHaveBeenReceived,
+                             const std::string& when = {});
 // The "allowed" record of a damaged record (its When is set).
 std::string JournalAllowedLine(TJournalDamage& damage);
 

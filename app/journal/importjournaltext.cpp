@@ -31,6 +31,16 @@ std::string Inner(const std::string& error) {
   return text;
 }
 
+// Who recorded a record of the team's journal, where the team shares one:
+// " by anna on PC-7 (database role anna)". A PC's own journal is one user's:
+// nothing.
+std::string RecordedBy(const TJournalEntry& entry) {
+  if (entry.DatabaseRole.empty()) return {};
+  return Format(" by %s on %s (database role %s)", {entry.OsUser.empty() ? "an unknown user" : entry.OsUser,
+                                                    entry.Computer.empty() ? "an unknown computer" : entry.Computer,
+                                                    entry.DatabaseRole});
+}
+
 bool Holds(const std::vector<TJournalFile>& files, const std::string& sha256) {
   return std::any_of(files.begin(), files.end(), [&](const TJournalFile& f) { return f.SHA256 == sha256; });
 }
@@ -83,9 +93,10 @@ std::string EarlierImportsSentences(const std::vector<TJournalEntry>& earlier, c
       if (std::find(hashes.begin(), hashes.end(), sent.SHA256) != hashes.end())
         names.push_back(Utf8FromPath(PathFromUtf8(sent.Name).filename()));
     const bool answered = entry->State == TJournalState::Answered;
-    question += Format("%s %s %s batch %d on %s at %s: %s. ",
+    question += Format("%s %s %s batch %d on %s at %s%s: %s. ",
                        {Enumerate(names), names.size() == 1 ? "was" : "were", answered ? "imported into" : "sent to",
-                        entry->Batch, entry->When.substr(0, 10), entry->When.substr(11, 5), JournalAnswerText(*entry)});
+                        entry->Batch, entry->When.substr(0, 10), entry->When.substr(11, 5), RecordedBy(*entry),
+                        JournalAnswerText(*entry)});
   }
   return question;
 }

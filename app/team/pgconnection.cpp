@@ -299,16 +299,22 @@ std::vector<std::string> TPgConnection::Notifications() {
 int TPgConnection::Socket() const { return conn_ ? PQsocket(conn_) : -1; }
 
 void TPgWork::Run(TPgConnection& connection, const std::function<void()>& work) {
+  Run([&]() -> TPgConnection& { return connection; }, [&](TPgConnection&) { work(); });
+}
+
+void TPgWork::Run(const std::function<TPgConnection&()>& connection, const std::function<void(TPgConnection&)>& work) {
   TTransferControl control;
   GetTransferRunner()->Run(control, [&](TTransferControl& running) {
-    connection.control_ = &running;
+    TPgConnection& reached = connection();
+    if (running.CancelRequested()) throw ECancelledByOperator();
+    reached.control_ = &running;
     try {
-      work();
+      work(reached);
     } catch (...) {
-      connection.control_ = nullptr;
+      reached.control_ = nullptr;
       throw;
     }
-    connection.control_ = nullptr;
+    reached.control_ = nullptr;
     return std::string();
   });
 }

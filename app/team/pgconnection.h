@@ -140,6 +140,10 @@ class TPgConnection {
 class TPgWork {
  public:
   static void Run(TPgConnection& connection, const std::function<void()>& work);
+  // The same, with the connection made (or checked) first inside the work,
+  // off the window's thread: `connection` connects when it must (within the
+  // connection's time-out) and gives it.
+  static void Run(const std::function<TPgConnection&()>& connection, const std::function<void(TPgConnection&)>& work);
 };
 
 // Runs `body` in one transaction: committed when it returns, rolled back

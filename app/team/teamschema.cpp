@@ -75,6 +75,19 @@ CREATE TABLE tavlora.journal_outcome (
   record text NOT NULL
 );
 
+-- A damaged record the operator allowed: its order number and the SHA-256
+-- of its text.
+CREATE TABLE tavlora.journal_allowance (
+  seq bigint NOT NULL DEFAULT nextval('tavlora.journal_order') PRIMARY KEY,
+  recorded_at timestamptz NOT NULL DEFAULT now(),
+  record_seq bigint NOT NULL,
+  sha256 text NOT NULL,
+  os_user text NOT NULL,
+  pc text NOT NULL,
+  db_role text NOT NULL DEFAULT session_user,
+  record text NOT NULL
+);
+
 CREATE FUNCTION tavlora.journal_is_append_only() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
   RAISE EXCEPTION 'The import journal is append-only: its records cannot be changed or deleted'
@@ -93,11 +106,16 @@ CREATE TRIGGER journal_outcome_append_only BEFORE UPDATE OR DELETE ON tavlora.jo
   FOR EACH ROW EXECUTE FUNCTION tavlora.journal_is_append_only();
 CREATE TRIGGER journal_outcome_not_emptied BEFORE TRUNCATE ON tavlora.journal_outcome
   FOR EACH STATEMENT EXECUTE FUNCTION tavlora.journal_is_append_only();
+CREATE TRIGGER journal_allowance_append_only BEFORE UPDATE OR DELETE ON tavlora.journal_allowance
+  FOR EACH ROW EXECUTE FUNCTION tavlora.journal_is_append_only();
+CREATE TRIGGER journal_allowance_not_emptied BEFORE TRUNCATE ON tavlora.journal_allowance
+  FOR EACH STATEMENT EXECUTE FUNCTION tavlora.journal_is_append_only();
 
 REVOKE ALL ON SCHEMA tavlora FROM PUBLIC;
 GRANT USAGE ON SCHEMA tavlora TO tavlora_clerk;
 GRANT SELECT ON tavlora.schema_version TO tavlora_clerk;
-GRANT SELECT, INSERT ON tavlora.journal_import, tavlora.journal_file, tavlora.journal_outcome TO tavlora_clerk;
+GRANT SELECT, INSERT ON tavlora.journal_import, tavlora.journal_file, tavlora.journal_outcome,
+  tavlora.journal_allowance TO tavlora_clerk;
 GRANT USAGE ON SEQUENCE tavlora.journal_order TO tavlora_clerk;
 )sql";
 

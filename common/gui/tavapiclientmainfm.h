@@ -55,6 +55,8 @@ class TTavAPIClientMainFm : public QMainWindow {
   ICommonLoggerPtr LoggerPtr() const;
   IkwSettings& Settings() const { return *settings_; }
   const IkwSettingsPtr& SettingsPtr() const { return settings_; }
+  // The desktop's secret store the window keeps passwords in.
+  const ISecretStorePtr& SecretStore() const { return secretStore_; }
   // The status-bar progress, with a wait for as long as it runs.
   IProgressIndicator& ProgressIndicator() const { return *progress_; }
   const TRedirectionProvider& Redirection() const { return redirection_; }

@@ -135,7 +135,8 @@ TEST_F(MainFmImportTest, FilesOfTwoAlohaCompaniesAreRefusedAndNoneStaysLoaded) {
   const std::string b = SampleWithCompanyCode("extpay.101", "124", "extpay.124");
   OpenFiles(*window, {a, b});
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0], "Files " + a + " and " + b + " contain data for different companies (123 and 124)");
+  EXPECT_EQ(Errors()[0], "Files " + test::Native(a) + " and " + test::Native(b) +
+                            " contain data for different companies (123 and 124)");
   EXPECT_TRUE(window->LoadedFiles().empty());
   EXPECT_EQ(window->FilesOpenFrame()->FilesMemo()->toPlainText(), "");
   window->UpdateActions();
@@ -154,7 +155,7 @@ TEST_F(MainFmImportTest, ABadFileAmongSeveralIsNamedAndTheListAndTheLoadedFilesA
   const std::string bad = dir.Write("extpay3.101", bytes.substr(0, bytes.size() / 2));
   OpenFiles(*window, {Sample("extpay.101"), bad, Sample("extpay2.101")});
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0].rfind("Aloha export file " + bad + " cannot be loaded: ", 0), 0u) << Errors()[0];
+  EXPECT_EQ(Errors()[0].rfind("Aloha export file " + test::Native(bad) + " cannot be loaded: ", 0), 0u) << Errors()[0];
   // None stays loaded, and the list shows none; the pages are bound to none.
   EXPECT_TRUE(window->LoadedFiles().empty());
   EXPECT_EQ(window->FilesOpenFrame()->FilesMemo()->toPlainText(), "");

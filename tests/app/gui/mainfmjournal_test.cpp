@@ -66,7 +66,7 @@ TEST_F(MainFmJournalTest, TheSameFilesIntoTheSameBatchAreNamedFirstNoSendsNothin
                                    std::to_string(first.Accepted) + " check lines accepted");
   for (const std::string name : {"extpay.101", "extpay2.101"}) {
     const std::string hash = Sha256Hex(ReadFileToString(Sample(name)));
-    EXPECT_NE(completed[0].Details.find("File: " + Sample(name) + "\r\n  SHA-256: " + hash), std::string::npos)
+    EXPECT_NE(completed[0].Details.find("File: " + test::Native(Sample(name)) + "\r\n  SHA-256: " + hash), std::string::npos)
         << completed[0].Details;
   }
   EXPECT_EQ(LogMessages(*window, "Import journal: entry " + first.Id + " written before sending").size(), 1u);
