@@ -27,6 +27,10 @@
 #include "common/base/childprocess.h"
 #include "common/base/kwsettingsqt.h"
 #include "common/tavapi/secretstore.h"
+#include "app/team/teamschema.h"
+#include "app/team/teamsettings.h"
+#include "common/logging/commonloggerkeeper.h"
+#include "tests/app/team/testdatabase.h"
 #include "tests/common/demoserver.h"
 
 namespace {
@@ -93,6 +97,13 @@ Bureau& TheBureau() {
   return bureau;
 }
 
+// Every line of the manifest sent again (lines 2 to 21, after the header).
+std::string EveryLine() {
+  std::string lines;
+  for (int line = 2; line <= kCompanies + 1; ++line) lines += (lines.empty() ? "" : ",") + std::to_string(line);
+  return lines;
+}
+
 std::vector<std::string> ImportArgs(const std::array<std::string, 4>& line) {
   return {"--client", line[0], "--company", line[1], "--batch", line[2], "--again", "--yes", "--password-stdin", line[3]};
 }
@@ -100,7 +111,7 @@ std::vector<std::string> ImportArgs(const std::array<std::string, 4>& line) {
 void BM_ImportAllProgram(benchmark::State& state) {
   Bureau& b = TheBureau();
   for (auto _ : state) {
-    const tai::TProcessResult r = tai::RunProcess(TAI_PROGRAM, {"import-all", b.manifest, "--again", "--yes", "--password-stdin"},
+    const tai::TProcessResult r = tai::RunProcess(TAI_PROGRAM, {"import-all", b.manifest, "--again", EveryLine(), "--yes", "--password-stdin"},
                                                   "demo\n", b.dir);
     if (r.ExitCode != 0) state.SkipWithError(("import-all failed: " + r.Output).c_str());
   }
@@ -123,7 +134,7 @@ void BM_ImportAllInProcess(benchmark::State& state) {
   for (auto _ : state) {
     std::istringstream in;
     std::ostringstream out, err;
-    const int status = tai::RunImportAllCommand({b.manifest, "--again", "--yes"}, in, out, err, *b.settings, b.redirection);
+    const int status = tai::RunImportAllCommand({b.manifest, "--again", EveryLine(), "--yes"}, in, out, err, *b.settings, b.redirection);
     if (status != 0) state.SkipWithError(("import-all failed: " + err.str()).c_str());
   }
 }
@@ -138,6 +149,29 @@ void BM_ImportInProcess20Times(benchmark::State& state) {
         state.SkipWithError(("import failed: " + err.str()).c_str());
     }
   }
+}
+
+// The same run with the computer joined to a team database (a PostgreSQL
+// of the benchmark's own on loopback): the team's journal instead of the
+// user's journal file.
+void BM_ImportAllInProcessTeamJournal(benchmark::State& state) {
+  Bureau& b = TheBureau();
+  static tai::test::TestDatabase database;
+  static const tai::TPgAddress clerk = [] {
+    tai::TPgConnection admin(database.Admin());
+    tai::SetUpTeamSchema(admin);
+    return database.AddClerk("bench_clerk");
+  }();
+  tai::TCommonLoggerKeeper keeper;
+  const tai::ISecretStorePtr store = tai::CommandSecretStore(keeper.Logger());
+  tai::SaveTeamDatabase(*b.settings, *store, clerk);
+  for (auto _ : state) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = tai::RunImportAllCommand({b.manifest, "--again", EveryLine(), "--yes"}, in, out, err, *b.settings, b.redirection);
+    if (status != 0) state.SkipWithError(("import-all with the team journal failed: " + err.str()).c_str());
+  }
+  tai::ForgetTeamDatabase(*b.settings, *store);
 }
 
 // Seconds per iteration of each benchmark, for the ratios printed at the end.
@@ -164,6 +198,7 @@ BENCHMARK(BM_ImportAllProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_ImportProgram20Times)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ImportAllInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ImportInProcess20Times)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ImportAllInProcessTeamJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
@@ -174,6 +209,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatio("The program (target: ratio at most 0.50)", "BM_ImportAllProgram", "BM_ImportProgram20Times");
   PrintRatio("In this process", "BM_ImportAllInProcess", "BM_ImportInProcess20Times");
+  if (seconds["BM_ImportAllInProcess"] > 0 && seconds["BM_ImportAllInProcessTeamJournal"] > 0)
+    std::printf("The team journal (target: ratio at most 1.20): import-all of %d lines %.3f s with the team database, "
+                "%.3f s with the local journal, ratio %.2f\n",
+                kCompanies, seconds["BM_ImportAllInProcessTeamJournal"], seconds["BM_ImportAllInProcess"],
+                seconds["BM_ImportAllInProcessTeamJournal"] / seconds["BM_ImportAllInProcess"]);
   benchmark::Shutdown();
   return 0;
 }
