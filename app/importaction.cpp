@@ -92,7 +92,9 @@ TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& sett
           logger.LogWarning(reason + ". The import is recorded on this PC, to be added to the team's journal later.");
           return true;
         case TRepeatImport::Ask:
-          return GetDialogs().Confirm(WithoutTeamJournalQuestion(reason), TDefaultAnswer::No);
+          // No, after the reason was shown: nothing sent, nothing more said.
+          if (!GetDialogs().Confirm(WithoutTeamJournalQuestion(reason), TDefaultAnswer::No)) throw EAbort();
+          return true;
         case TRepeatImport::Refuse:
           break;
       }
