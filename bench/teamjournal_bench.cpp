@@ -14,25 +14,15 @@
 #include "app/team/teamjournal.h"
 #include "app/team/teamschema.h"
 #include "common/base/sha256.h"
+#include "tests/app/team/teambatch.h"
 #include "tests/app/team/testdatabase.h"
 
 namespace tai {
 namespace {
 
-constexpr const char* kServer = "payroll.example.com:9943";
+constexpr const char* kServer = test::kTeamServer;
 
-TTavPayrollBatchDef Batch(int batch) {
-  TTavPayrollBatchDef b;
-  b.ClNbr = 7;
-  b.CustomClNbr = "C200";
-  b.ClName = "Heron Restaurant Group";
-  b.CoNbr = 12;
-  b.CustomCoNbr = "101";
-  b.CoName = "Heron Grill";
-  b.PrNbr = 44;
-  b.PrBatchNbr = batch;
-  return b;
-}
+TTavPayrollBatchDef Batch(int batch) { return test::TeamBatch(batch); }
 
 test::TestDatabase& Database() {
   static test::TestDatabase database;

@@ -87,6 +87,22 @@ class MainFmWaitTest : public test::MainFmFixture {
     return window;
   }
 
+  // No error, the import's own answer shown, one import received, and
+  // nothing that starts server work reached the server after it.
+  void ExpectTheImportAloneWasAnswered() const {
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+    ASSERT_FALSE(dialogs->shown.empty());
+    EXPECT_EQ(dialogs->shown.back().text.rfind("Timeclock import completed", 0), 0u) << dialogs->shown.back().text;
+    EXPECT_EQ(server.Imports()->Count(), 1);
+    const std::vector<std::string> methods = server.CalledMethods();
+    const auto import = std::find(methods.begin(), methods.end(), "tav.sb.TCImport");
+    ASSERT_NE(import, methods.end());
+    for (auto method = import + 1; method != methods.end(); ++method)
+      EXPECT_TRUE(*method != "tav.sb.connect" && *method != "tav.runQBQuery" && *method != "tav.sb.openClient" &&
+                  *method != "tav.sb.TCImport")
+          << *method << " reached the server after the import";
+  }
+
   int ticks = 0;
   bool acted = false;  // whether `during` of the last WhileWaiting ran
 };
@@ -238,17 +254,7 @@ TEST_F(MainFmWaitTest, ClosingTheWaitWindowAndPressingRefreshDuringAnImportStart
   server.SetDelay("tav.sb.TCImport", 0);
 
   EXPECT_TRUE(stillShown);
-  EXPECT_TRUE(Errors().empty()) << Errors().front();
-  ASSERT_FALSE(dialogs->shown.empty());
-  EXPECT_EQ(dialogs->shown.back().text.rfind("Timeclock import completed", 0), 0u) << dialogs->shown.back().text;
-  EXPECT_EQ(server.Imports()->Count(), 1);
-  const std::vector<std::string> methods = server.CalledMethods();
-  const auto import = std::find(methods.begin(), methods.end(), "tav.sb.TCImport");
-  ASSERT_NE(import, methods.end());
-  for (auto method = import + 1; method != methods.end(); ++method)
-    EXPECT_TRUE(*method != "tav.sb.connect" && *method != "tav.runQBQuery" && *method != "tav.sb.openClient" &&
-                *method != "tav.sb.TCImport")
-        << *method << " reached the server after the import";
+  ExpectTheImportAloneWasAnswered();
   ASSERT_TRUE(window->Cache().HasCompany());
   EXPECT_EQ(window->Cache().GetCompany().CoNbr, company.CoNbr);
   EXPECT_EQ(window->Cache().GetCompany().ClNbr, company.ClNbr);
@@ -305,16 +311,7 @@ TEST_F(MainFmWaitTest, NothingPressedThroughTheAccessibilityInterfaceDuringAnImp
   EXPECT_EQ(pressed[0].Name, "Refresh Tavlora data");
   for (const TPressed& control : pressed) EXPECT_TRUE(control.Disabled) << control.Name;
   EXPECT_TRUE(actionsDisabled);
-  EXPECT_TRUE(Errors().empty()) << Errors().front();
-  ASSERT_FALSE(dialogs->shown.empty());
-  EXPECT_EQ(dialogs->shown.back().text.rfind("Timeclock import completed", 0), 0u) << dialogs->shown.back().text;
-  EXPECT_EQ(server.Imports()->Count(), 1);
-  const std::vector<std::string> methods = server.CalledMethods();
-  const auto import = std::find(methods.begin(), methods.end(), "tav.sb.TCImport");
-  ASSERT_NE(import, methods.end());
-  for (auto method = import + 1; method != methods.end(); ++method)
-    EXPECT_TRUE(*method != "tav.sb.connect" && *method != "tav.runQBQuery" && *method != "tav.sb.openClient")
-        << *method << " reached the server after the import";
+  ExpectTheImportAloneWasAnswered();
   // The matches are all there, and the window works as before.
   EXPECT_TRUE(window->EDCodeFrame()->BinderFrm1()->RemoveAllAction()->isEnabled());
   EXPECT_EQ(window->Cache().GetCompany().CoNbr, company.CoNbr);

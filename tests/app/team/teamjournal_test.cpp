@@ -13,25 +13,15 @@
 
 #include "app/team/teamschema.h"
 #include "common/base/userandcomputer.h"
+#include "tests/app/team/teambatch.h"
 #include "tests/app/team/testdatabase.h"
 
 namespace tai {
 namespace {
 
-constexpr const char* kServer = "payroll.example.com:9943";
+constexpr const char* kServer = test::kTeamServer;
 
-TTavPayrollBatchDef Batch(int batch = 9101) {
-  TTavPayrollBatchDef b;
-  b.ClNbr = 7;
-  b.CustomClNbr = "C200";
-  b.ClName = "Heron Restaurant Group";
-  b.CoNbr = 12;
-  b.CustomCoNbr = "101";
-  b.CoName = "Heron Grill";
-  b.PrNbr = 44;
-  b.PrBatchNbr = batch;
-  return b;
-}
+TTavPayrollBatchDef Batch(int batch = 9101) { return test::TeamBatch(batch); }
 
 const TJournalFile kWeek{"extpay.123", std::string(64, 'a')};
 const TJournalFile kOtherWeek{"extpay.124", std::string(64, 'b')};
