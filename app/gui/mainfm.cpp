@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMimeData>
 #include <QUrl>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include "app/gui/edcodefrm.h"
 #include "app/gui/filesopenfrm.h"
 #include "app/gui/importcheckdlg.h"
+#include "app/gui/teamdatabasefrm.h"
 #include "app/importaction.h"
 #include "common/gui/binderfrm.h"
 #include "common/gui/controlsenabled.h"
@@ -98,6 +100,7 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
     }
   };
   setAcceptDrops(true);
+  teamFrame_->Bind(SettingsPtr(), SecretStore(), LoggerPtr());
 
   PageControl()->setCurrentWidget(TavFrame()->IsComplete() || PasswordMayBeStored() ? WorkPage() : ConnectionPage());
   ApplyDBDTSource();
@@ -162,6 +165,13 @@ void TMainFm::PlaceParts() {
   PageControl()->setTabText(PageControl()->indexOf(WorkPage()), QStringLiteral("Import"));
   WorkPage()->layout()->addWidget(ui_->ImportPanel);
   delete parts;
+  // The team database below the payroll server's settings.
+  teamFrame_ = new TTeamDatabaseFrm(ConnectionPage());
+  teamFrame_->setObjectName(QStringLiteral("TeamDatabaseFrame"));
+  auto teamRow = new QHBoxLayout();
+  teamRow->addWidget(teamFrame_);
+  teamRow->addStretch();
+  static_cast<QBoxLayout*>(ConnectionPage()->layout())->insertLayout(1, teamRow);
 
   // From the keyboard the bars come first, top to bottom, then the pages.
   const QList<QWidget*> chain = {ui_->BitBtn4,
@@ -189,6 +199,7 @@ void TMainFm::LockDuringWaits() {
     lock.Add(frame);
   }
   for (QWidget* bar : std::initializer_list<QWidget*>{ui_->pnlCompany, ui_->pnlTop, ui_->ImportPanel}) lock.Add(bar);
+  teamFrame_->LockDuringWaits(lock);
 }
 
 TMappingPages TMainFm::Pages() const {

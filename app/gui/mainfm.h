@@ -39,6 +39,7 @@ class TFilesOpenFrm;
 class TImportCheckDlg;
 class TJobToDBDTFrm;
 class TJobsFrm;
+class TTeamDatabaseFrm;
 class TTavloraCompanySelectorFrm;
 class TTavloraPrPrBatchFrm;
 
@@ -68,6 +69,8 @@ class TMainFm : public TTavAPIClientMainFm {
   TDBDTFrm* DBDTFrame() const;
   TTavloraPrPrBatchFrm* PayrollBatchFrame() const;
   TAlohaOptionsFrm* AlohaOptionsFrame() const;
+  // The "Team database" group of the connection settings.
+  TTeamDatabaseFrm* TeamDatabaseFrame() const { return teamFrame_; }
 
   // The options, the E/D mapping and the other mapping texts of the company,
   // as the pages show them now.
@@ -119,6 +122,7 @@ class TMainFm : public TTavAPIClientMainFm {
   QTimer* idle_ = nullptr;
   QTimer* autosave_ = nullptr;
   QPointer<TImportCheckDlg> checkDlg_;
+  TTeamDatabaseFrm* teamFrame_ = nullptr;
 };
 
 }  // namespace tai
