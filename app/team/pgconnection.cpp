@@ -2,7 +2,12 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/team/pgsocket.h"
 #include "common/base/strutils.h"
@@ -65,6 +70,53 @@ std::string SystemRoots() {
 std::string ErrorText(const pg_conn* conn) {
   std::string text = conn ? PQerrorMessage(conn) : "out of memory";
   return Trim(text);
+}
+
+// The work running on this thread now (TPgWork), whose Cancel ends a
+// connect that is still waiting for the database.
+thread_local const TTransferControl* currentWork = nullptr;
+
+// libpq's own connect (its time-out for each host, the next host of a list
+// when one fails) on a thread of its own, so that the work can give up on
+// it at once when the operator cancels: the thread then ends the abandoned
+// connection itself once libpq returns.
+pg_conn* ConnectOrCancel(std::vector<std::string> keys, std::vector<std::string> values) {
+  struct TConnecting {
+    std::mutex mutex;
+    std::condition_variable done;
+    pg_conn* conn = nullptr;
+    bool finished = false, abandoned = false;
+  };
+  auto connecting = std::make_shared<TConnecting>();
+  std::thread([connecting, keys = std::move(keys), values = std::move(values)]() mutable {
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      k.push_back(keys[i].c_str());
+      v.push_back(values[i].c_str());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    pg_conn* conn = PQconnectdbParams(k.data(), v.data(), 1);
+    // The password's copy goes as soon as libpq has it.
+    for (std::string& value : values) std::fill(value.begin(), value.end(), '\0');
+    std::lock_guard<std::mutex> lock(connecting->mutex);
+    if (connecting->abandoned) {
+      if (conn) PQfinish(conn);
+    } else {
+      connecting->conn = conn;
+    }
+    connecting->finished = true;
+    connecting->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(connecting->mutex);
+  while (!connecting->finished) {
+    connecting->done.wait_for(lock, std::chrono::milliseconds(100));
+    if (!connecting->finished && currentWork && currentWork->CancelRequested()) {
+      connecting->abandoned = true;
+      throw ECancelledByOperator();
+    }
+  }
+  return connecting->conn;
 }
 
 }  // namespace
@@ -175,15 +227,7 @@ TPgConnection::TPgConnection(const TPgAddress& address, int connectTimeoutSecond
     keys.push_back("password");
     values.push_back(address.Password);
   }
-  std::vector<const char*> k, v;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    k.push_back(keys[i].c_str());
-    v.push_back(values[i].c_str());
-  }
-  k.push_back(nullptr);
-  v.push_back(nullptr);
-  conn_ = PQconnectdbParams(k.data(), v.data(), 1);
-  // The password's copy goes as soon as libpq has it.
+  conn_ = ConnectOrCancel(keys, values);
   for (std::string& value : values) std::fill(value.begin(), value.end(), '\0');
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
     const std::string error = ErrorText(conn_);
@@ -305,6 +349,10 @@ void TPgWork::Run(TPgConnection& connection, const std::function<void()>& work) 
 void TPgWork::Run(const std::function<TPgConnection&()>& connection, const std::function<void(TPgConnection&)>& work) {
   TTransferControl control;
   GetTransferRunner()->Run(control, [&](TTransferControl& running) {
+    currentWork = &running;
+    struct TCurrentWorkEnds {
+      ~TCurrentWorkEnds() { currentWork = nullptr; }
+    } ends;
     TPgConnection& reached = connection();
     if (running.CancelRequested()) throw ECancelledByOperator();
     reached.control_ = &running;

@@ -7,9 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "tests/app/team/testdatabase.h"
+#include "tests/common/base/linuxonly.h"
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace tai {
 namespace {
@@ -106,6 +115,43 @@ TEST_F(PgConnectionTest, ADatabaseThatWentAwaySaysSoAndOneThatIsBackIsReachedAga
   database->Start();
   connection = std::make_unique<TPgConnection>(database->Admin());
   EXPECT_EQ(connection->Exec("SELECT 1").Integer(0, 0), 1);
+}
+
+// A database that takes the connection and then never answers (a stalled
+// server, a firewall that drops the answer): Cancel ends the wait at once,
+// and without Cancel the connection's time-out does.
+TEST_F(PgConnectionTest, ConnectingToAStalledDatabaseEndsAtCancelOrAtTheTimeOut) {
+  TAI_LINUX_ONLY("a listening socket that never answers, made with POSIX calls");
+#ifndef _WIN32
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  TPgAddress stalled = database->Admin();
+  stalled.Uri = "postgresql://tavlora_admin@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/tavlora";
+
+  SetTransferRunner(std::make_shared<TCancelAfter>(300ms));
+  auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<TPgConnection> connection;
+  EXPECT_THROW(TPgWork::Run([&]() -> TPgConnection& {
+                 connection = std::make_unique<TPgConnection>(stalled, 30);
+                 return *connection;
+               },
+                            [](TPgConnection&) {}),
+               ECancelledByOperator);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  SetTransferRunner(nullptr);
+
+  start = std::chrono::steady_clock::now();
+  EXPECT_THROW(TPgConnection(stalled, 2), ETeamDatabaseError);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  ::close(listener);
+#endif
 }
 
 }  // namespace
