@@ -446,8 +446,11 @@ void TTavData::Connect(const TTavAPIConnectionParam& params) {
     throw;
   }
   try {
-    ChangeOver(std::move(fetched));
+    // The new server first: the company change that ChangeOver reports
+    // belongs to it, and whoever loads the new company's settings then asks
+    // which server it is on.
     serverAddress_ = LowerCase(Trim(params.APIServerAddress)) + ":" + std::to_string(params.APIServerPort);
+    ChangeOver(std::move(fetched));
   } catch (...) {
     try {
       Disconnect();

@@ -36,9 +36,10 @@ class TavDataTest : public ::testing::Test {
         [provider] { return provider(); });
     for (const TTavDSDesc& d : {kTmpPrDesc, kPrBatchDesc, kCoEDCodesDesc, kCoJobsDesc, kCustomDBDTDesc})
       data->RegisterDataset(d);
-    data->AddCompanyChangedHandler(this, [this](TTavData&, const TNullableTavCompanyDef& before,
+    data->AddCompanyChangedHandler(this, [this](TTavData& d, const TNullableTavCompanyDef& before,
                                                 const TNullableTavCompanyDef& now) {
       changes.push_back(Name(before) + " -> " + Name(now));
+      servers.push_back(d.ServerAddress());
     });
   }
 
@@ -74,6 +75,7 @@ class TavDataTest : public ::testing::Test {
   TRedirectionProvider redirection;
   std::unique_ptr<TTavData> data;
   std::vector<std::string> changes;
+  std::vector<std::string> servers;  // as each change saw the cache's server
 };
 
 DemoServer* TavDataTest::server = nullptr;
@@ -101,6 +103,14 @@ TEST_F(TavDataTest, ConnectingFetchesTheListsAndTheCurrentClientsDataOnce) {
   EXPECT_EQ(Column("CO_JOBS", "DESCRIPTION"), (Names{"BARTENDER", "COOK", "DISH", "HOST", "SERVER"}));
   // The field constants come from the server's list.
   EXPECT_EQ(data->EthnicityCodes(), "Asian\tA\rHispanic or Latino\tH\rWhite\tC\rNot Applicable\tP");
+}
+
+// Whoever loads the new company's settings on the change a connect reports
+// keys them by the server: it is the new one already.
+TEST_F(TavDataTest, TheCompanyChangeOfAConnectNamesTheServerConnectedTo) {
+  data->Connect(server->Params());
+  ASSERT_FALSE(data->ServerAddress().empty());
+  EXPECT_EQ(servers, (Names{data->ServerAddress()}));
 }
 
 TEST_F(TavDataTest, MovingBetweenCompaniesFetchesEachClientOnce) {
