@@ -3,85 +3,81 @@
 #include <functional>
 #include <map>
 
-#include "app/aloha/alohaoptions.h"
 #include "common/base/format.h"
 
 namespace tai {
 
 namespace {
 
-std::string CompanyPath(const TTavCompanyDef& c) { return CompanySettingsPath(c.ClNbr, c.CoNbr); }
-
-// Runs one step; a failure is logged and absorbed.
+// Runs one step; a failure is logged and absorbed, but one of the store
+// (the team database cannot be reached) or a Cancel stops the whole: going
+// on would pass for saved or loaded what was not.
 void Guarded(ICommonLogger& logger, const std::function<void()>& step) {
   try {
     step();
+  } catch (const EMappingStoreError&) {
+    logger.PassthroughException();
+  } catch (const ECancelledByOperator&) {
+    logger.PassthroughException();
   } catch (...) {
     logger.StopException();
   }
 }
 
-bool HasChild(IkwSettings& settings, const std::string& path, const std::string& child) {
-  return settings.GetChildNames(path)->IndexOf(child) >= 0;
-}
-
 }  // namespace
 
-std::string EDCodeMappingPath(const TTavCompanyDef& c) {
-  return ClientSettingsPath(c.ClNbr) + "\\EDCodeMapping\\DataPacket";
+TMappedCompany MappedCompany(const TTavData& data, const TTavCompanyDef& company) {
+  return {data.ServerAddress(), company};
 }
-std::string JobsMappingPath(const TTavCompanyDef& c) { return CompanyPath(c) + "\\JobsMapping\\DataPacket"; }
-std::string DBDTMappingPath(const TTavCompanyDef& c) { return CompanyPath(c) + "\\DBDTMapping\\DataPacket"; }
-std::string JobToDBDTMappingPath(const TTavCompanyDef& c) {
-  return CompanyPath(c) + "\\JobToDBDTMapping\\DataPacket";
-}
-std::string AlohaOptionsPath(const TTavCompanyDef& c) { return CompanyPath(c) + "\\AlohaOptions"; }
 
-void SaveMappingTexts(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
+void SaveMappingTexts(ICommonLogger& logger, IMappingStore& store, const TMappedCompany& company,
                       const TMappingPages& pages) {
   Guarded(logger, [&] {
-    if (pages.Jobs.HasMatchTable()) settings.SetAsString(JobsMappingPath(company), pages.Jobs.GetMatchTableData());
+    if (pages.Jobs.HasMatchTable()) store.SavePage(company, TMappingPageKind::Jobs, pages.Jobs.GetMatchTableData());
   });
   Guarded(logger, [&] {
     if (pages.BatchIDToDBDT.HasDBDTData())
-      settings.SetAsString(DBDTMappingPath(company), pages.BatchIDToDBDT.GetMappingText());
+      store.SavePage(company, TMappingPageKind::BatchIDToDBDT, pages.BatchIDToDBDT.GetMappingText());
   });
   Guarded(logger, [&] {
     if (pages.JobToDBDT.HasDBDTData())
-      settings.SetAsString(JobToDBDTMappingPath(company), pages.JobToDBDT.GetMappingText());
+      store.SavePage(company, TMappingPageKind::JobToDBDT, pages.JobToDBDT.GetMappingText());
   });
 }
 
-void SaveCompanySettings(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
+void SaveCompanySettings(ICommonLogger& logger, IMappingStore& store, const TMappedCompany& company,
                          const TAlohaImportOptions& options, const TMappingPages& pages) {
-  Guarded(logger, [&] { SaveAlohaOptions(options, settings, AlohaOptionsPath(company)); });
+  Guarded(logger, [&] { store.SaveOptions(company, options); });
   Guarded(logger, [&] {
     if (pages.EDCodes.HasMatchTable())
-      settings.SetAsString(EDCodeMappingPath(company), pages.EDCodes.GetMatchTableData());
+      store.SavePage(company, TMappingPageKind::EDCodes, pages.EDCodes.GetMatchTableData());
   });
-  SaveMappingTexts(logger, settings, company, pages);
+  SaveMappingTexts(logger, store, company, pages);
 }
 
-TAlohaImportOptions LoadCompanyOptions(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
+TAlohaImportOptions LoadCompanyOptions(ICommonLogger& logger, IMappingStore& store, const TMappedCompany& company,
                                        const TAlohaImportOptions& current) {
   TAlohaImportOptions options = current;
   Guarded(logger, [&] {
-    const std::string k = CompanyPath(company);
     bool source = current.TakeDBDTFromJobCodes;
-    if (HasChild(settings, k, "JobToDBDTMapping")) source = true;
-    else if (HasChild(settings, k, "DBDTMapping")) source = false;
-    options = LoadAlohaOptions(settings, AlohaOptionsPath(company), source);
+    if (store.HasPage(company, TMappingPageKind::JobToDBDT)) source = true;
+    else if (store.HasPage(company, TMappingPageKind::BatchIDToDBDT)) source = false;
+    options = store.LoadOptions(company, source);
   });
   return options;
 }
 
 std::string LearnedMatchClient(const TTavData& data, const TTavCompanyDef& company) {
-  return data.ServerAddress() + "/" + std::to_string(company.ClNbr);
+  return LearnedMatchClient(MappedCompany(data, company));
 }
 
-void RememberKeptMatches(ICommonLogger& logger, IkwSettings& settings, const TMappingPages& pages,
+std::string LearnedMatchClient(const TMappedCompany& company) {
+  return company.Server + "/" + std::to_string(company.Company.ClNbr);
+}
+
+void RememberKeptMatches(ICommonLogger& logger, IMappingStore& store, const TMappingPages& pages,
                          const std::string& client) {
-  Guarded(logger, [&] {
+  try {
     std::map<std::string, TKeptMatches> byKind;
     size_t remembered = 0;
     for (TMappingPage* page : {static_cast<TMappingPage*>(&pages.EDCodes), static_cast<TMappingPage*>(&pages.Jobs),
@@ -93,37 +89,39 @@ void RememberKeptMatches(ICommonLogger& logger, IkwSettings& settings, const TMa
       ofKind.insert(ofKind.end(), kept.begin(), kept.end());
     }
     if (remembered == 0) return;
-    TMatchMemory(settings, client).Remember(byKind);
+    store.MatchMemory(client)->Remember(byKind);
     logger.LogEvent(Format("Auto-map remembers the %s matches kept for this import", {std::to_string(remembered)}));
-  });
+  } catch (...) {
+    logger.StopException();
+  }
 }
 
-void BindCompanyPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data,
-                      const TMappingPages& pages, const std::vector<TAlohaBatch>& batches) {
-  pages.EDCodes.SetMatchMemory(std::make_shared<TMatchMemory>(settings, LearnedMatchClient(data, company)));
-  pages.EDCodes.Bind(settings.GetAsString(EDCodeMappingPath(company)), data.DatasetByName(kCoEDCodesDesc.Name));
-  BindMappingPages(settings, company, data, pages, batches);
+void BindCompanyPages(IMappingStore& store, const TMappedCompany& company, TTavData& data, const TMappingPages& pages,
+                      const std::vector<TAlohaBatch>& batches) {
+  pages.EDCodes.SetMatchMemory(store.MatchMemory(LearnedMatchClient(company)));
+  pages.EDCodes.Bind(store.LoadPage(company, TMappingPageKind::EDCodes), data.DatasetByName(kCoEDCodesDesc.Name));
+  BindMappingPages(store, company, data, pages, batches);
 }
 
-TAlohaImportOptions LoadCompanySettings(ICommonLogger& logger, IkwSettings& settings, const TTavCompanyDef& company,
+TAlohaImportOptions LoadCompanySettings(ICommonLogger& logger, IMappingStore& store, const TMappedCompany& company,
                                         const TAlohaImportOptions& current, TTavData& data, const TMappingPages& pages,
                                         const std::vector<TAlohaBatch>& batches) {
-  const TAlohaImportOptions options = LoadCompanyOptions(logger, settings, company, current);
-  BindCompanyPages(settings, company, data, pages, batches);
+  const TAlohaImportOptions options = LoadCompanyOptions(logger, store, company, current);
+  BindCompanyPages(store, company, data, pages, batches);
   return options;
 }
 
-void BindMappingPages(IkwSettings& settings, const TTavCompanyDef& company, TTavData& data, const TMappingPages& pages,
+void BindMappingPages(IMappingStore& store, const TMappedCompany& company, TTavData& data, const TMappingPages& pages,
                       const std::vector<TAlohaBatch>& batches) {
-  const auto memory = std::make_shared<TMatchMemory>(settings, LearnedMatchClient(data, company));
+  const std::shared_ptr<TMatchMemory> memory = store.MatchMemory(LearnedMatchClient(company));
   pages.Jobs.SetMatchMemory(memory);
   pages.BatchIDToDBDT.SetMatchMemory(memory);
   pages.JobToDBDT.SetMatchMemory(memory);
-  pages.Jobs.Bind(settings.GetAsString(JobsMappingPath(company)), data.DatasetByName(kCoJobsDesc.Name), batches);
-  pages.BatchIDToDBDT.Bind(settings.GetAsString(DBDTMappingPath(company)), data.DatasetByName(kCustomDBDTDesc.Name),
-                           batches);
-  pages.JobToDBDT.Bind(settings.GetAsString(JobToDBDTMappingPath(company)),
-                       data.DatasetByName(kCustomDBDTDesc.Name), batches);
+  pages.Jobs.Bind(store.LoadPage(company, TMappingPageKind::Jobs), data.DatasetByName(kCoJobsDesc.Name), batches);
+  pages.BatchIDToDBDT.Bind(store.LoadPage(company, TMappingPageKind::BatchIDToDBDT),
+                           data.DatasetByName(kCustomDBDTDesc.Name), batches);
+  pages.JobToDBDT.Bind(store.LoadPage(company, TMappingPageKind::JobToDBDT), data.DatasetByName(kCustomDBDTDesc.Name),
+                       batches);
 }
 
 }  // namespace tai

@@ -69,8 +69,8 @@ TTimeClockImportData ConvertLoadedFiles(ICommonLogger& logger, TTavData& data,
   return result;
 }
 
-TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& settings, TTavData& data,
-                                        const std::vector<TAlohaBatch>& batches,
+TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& settings, IMappingStore& mappings,
+                                        TTavData& data, const std::vector<TAlohaBatch>& batches,
                                         const TAlohaImportOptions& options, const TMappingPages& pages,
                                         IProgressIndicator* progress, const TImportJournalUse& journalUse) {
   TTimeClockImportOutcome outcome;
@@ -78,7 +78,14 @@ TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& sett
   try {
     LogAlohaOptions(logger, options);
     const TTavPayrollBatchDef batch = data.GetBatch();
-    SaveCompanySettings(logger, settings, batch, options, pages);
+    try {
+      SaveCompanySettings(logger, mappings, MappedCompany(data, batch), options, pages);
+    } catch (const EMappingStoreError& e) {
+      // The import goes by the pages as they are; whether it may go while
+      // the team database is away is the journal's to say.
+      logger.LogWarning(e.Message() + ". The import uses the mappings the pages show; they are stored once " +
+                        mappings.Where() + " can be reached again.");
+    }
     KwAssert(!batches.empty(), "RunImportAction: no Aloha file loaded");
     const std::string code = batches.front().CompanyCode;
     if (!AlohaCompanyMatches(code, batch.CustomCoNbr, batch.CoName) &&
@@ -114,7 +121,7 @@ TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& sett
         },
         &recorder);
     // The matches this import used are the operator's: Auto-map learns them.
-    RememberKeptMatches(logger, settings, pages, LearnedMatchClient(data, batch));
+    RememberKeptMatches(logger, mappings, pages, LearnedMatchClient(data, batch));
   } catch (...) {
     logger.PassthroughException();
   }

@@ -61,8 +61,13 @@ std::vector<TJournalFile> JournalFiles(const std::vector<TAlohaBatch>& batches);
 // the answer). A journal that cannot be read or written stops the import
 // before anything is sent (EImportJournalError). Errors are logged once and
 // raised.
-TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& settings, TTavData& data,
-                                        const std::vector<TAlohaBatch>& batches,
+//
+// The company's settings are saved to and learned in `mappings`, where its
+// pages were loaded from; where they cannot be saved there (the team
+// database is away) the import goes on with the pages as they are, and the
+// journal decides whether it may go.
+TTimeClockImportOutcome RunImportAction(ICommonLogger& logger, IkwSettings& settings, IMappingStore& mappings,
+                                        TTavData& data, const std::vector<TAlohaBatch>& batches,
                                         const TAlohaImportOptions& options, const TMappingPages& pages,
                                         IProgressIndicator* progress = nullptr,
                                         const TImportJournalUse& journal = {});

@@ -43,20 +43,6 @@ std::string NumberFields(int level) {
 
 }  // namespace
 
-std::optional<int> DBDTLevelOfText(const std::string& text) {
-  if (text == kNoDBDTMapping) return 0;
-  TDataSet table;
-  try {
-    table.LoadFromString(text);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  for (int level = kMaxDBDTLevel; level >= 1; --level)
-    if (table.FindField(std::string(kRightPrefix) + std::string(DBDTMetadata[level].NumberField)) != nullptr)
-      return level;
-  return std::nullopt;
-}
-
 void FillAlohaJobCodes(TDataSet& table, const std::vector<TAlohaBatch>& batches) {
   EmptyOrCreate(table);
   for (const TAlohaBatch& batch : batches)

@@ -15,17 +15,10 @@
 #include "app/aloha/alohaparser.h"
 #include "common/data/dataset.h"
 #include "common/binder/bindingkeeper.h"
+#include "common/binder/bindings.h"
 #include "common/binder/matchmemory.h"
 
 namespace tai {
-
-// The text a D/B/D/T page stores when it maps to no level.
-inline constexpr const char* kNoDBDTMapping = "NONE";
-
-// The D/B/D/T level of a stored text: 0 for "NONE", else the deepest level
-// whose "RIGHT_" number field the text's table has; none for a text that
-// cannot be loaded or has no such field.
-std::optional<int> DBDTLevelOfText(const std::string& text);
 
 // The job codes (or batch IDs) of the files into the left table: each
 // non-blank one once, ordered by CODE.

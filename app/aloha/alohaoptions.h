@@ -7,7 +7,10 @@
 // "IgnoreNotMappedFields" (boolean).
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/aloha/alohaimportoptions.h"
 #include "common/base/kwsettings.h"
@@ -22,6 +25,13 @@ namespace tai {
 TAlohaImportOptions LoadAlohaOptions(IkwSettings& settings, const std::string& path,
                                      bool defaultTakeDBDTFromJobCodes);
 void SaveAlohaOptions(const TAlohaImportOptions& options, IkwSettings& settings, const std::string& path);
+
+// The values stored for the options, name and text, in the order written.
+std::vector<std::pair<std::string, std::string>> AlohaOptionValues(const TAlohaImportOptions& options);
+// The options of stored values (name to text), read as LoadAlohaOptions
+// reads them: a value absent reads as empty text.
+TAlohaImportOptions AlohaOptionsFromValues(const std::map<std::string, std::string>& values,
+                                           bool defaultTakeDBDTFromJobCodes);
 
 // The options as context items of the current log block: "Summarize",
 // "Take DBDT from job codes", "Import job codes" (only when D/B/D/T does not

@@ -5,6 +5,7 @@
 #include "app/commands/commandsupport.h"
 #include "app/companysettings.h"
 #include "app/commands/passwordprompt.h"
+#include "app/team/mappinghome.h"
 #include "common/base/exceptions.h"
 #include "common/base/format.h"
 #include "common/base/kwsettingsqt.h"
@@ -118,7 +119,8 @@ int RunDemoSetupCommand(const std::vector<std::string>& args, std::istream& in, 
     TAlohaImportOptions options;
     options.TakeDBDTFromJobCodes = true;
     options.Summarize = true;
-    options = LoadCompanySettings(logger, settings, def, options, data, pages, batches);
+    const IMappingStorePtr mappings = OpenMappingStore(settings, *CommandSecretStore(logger));
+    options = LoadCompanySettings(logger, *mappings, MappedCompany(data, def), options, data, pages, batches);
     options.TakeDBDTFromJobCodes = true;
     // Jobs are mapped down to the company's deepest D/B/D/T level.
     pages.JobToDBDT.SelectLevel(static_cast<int>(pages.JobToDBDT.LevelItems().size()) - 1);
@@ -132,7 +134,7 @@ int RunDemoSetupCommand(const std::vector<std::string>& args, std::istream& in, 
     for (const auto& [job, levels] : kJobDBDTMatches)
       Match(*jobDBDTView->GetBinder(), job, Variant::Array({levels[0], levels[1], levels[2], levels[3]}));
 
-    SaveCompanySettings(logger, settings, def, options, pages);
+    SaveCompanySettings(logger, *mappings, MappedCompany(data, def), options, pages);
     data.Disconnect();
     out << "Stored the connection settings and the mappings of company " << company << " (" << def.CoName << ").\n";
     return 0;

@@ -9,6 +9,7 @@
 #include "app/aloha/alohafiles.h"
 #include "app/aloha/alohatavdata.h"
 #include "app/team/journalhome.h"
+#include "app/team/mappinghome.h"
 #include "app/commands/commandsupport.h"
 #include "app/commands/importallreport.h"
 #include "app/commands/importmanifest.h"
@@ -173,12 +174,12 @@ struct TCompanyWork {
   TMappingPages Pages() { return PageSet.Pages(); }
 };
 
-std::unique_ptr<TCompanyWork> LoadCompanyWork(ICommonLogger& logger, IkwSettings& settings, TTavData& data,
+std::unique_ptr<TCompanyWork> LoadCompanyWork(ICommonLogger& logger, IMappingStore& mappings, TTavData& data,
                                               const TRunLine& line) {
   SelectBatch(data, line.Manifest.Client, line.Manifest.Company, line.Manifest.Batch);
   auto work = std::make_unique<TCompanyWork>();
-  work->Options = LoadCompanySettings(logger, settings, data.GetCompany(), TAlohaImportOptions{}, data, work->Pages(),
-                                      line.Batches);
+  work->Options = LoadCompanySettings(logger, mappings, MappedCompany(data, data.GetCompany()), TAlohaImportOptions{},
+                                      data, work->Pages(), line.Batches);
   return work;
 }
 
@@ -249,6 +250,8 @@ class TImportAllRun {
   void Disconnect();
   // The summary table, the report and the exit status.
   int Finish(const std::string& startedAt);
+  // Where the companies' mappings are kept, opened at the first use.
+  IMappingStore& Mappings();
 
   const Arguments& a_;
   std::istream& in_;
@@ -261,8 +264,14 @@ class TImportAllRun {
   TTavAPIConnectionParam params_;
   std::unique_ptr<TTavData> data_;
   IImportJournalPtr journal_;
+  IMappingStorePtr mappings_;
   std::vector<TRunLine> lines_;
 };
+
+IMappingStore& TImportAllRun::Mappings() {
+  if (!mappings_) mappings_ = OpenMappingStore(settings_, *CommandSecretStore(keeper_.Logger()));
+  return *mappings_;
+}
 
 bool TImportAllRun::LoadLines(const TImportManifest& manifest, std::vector<TManifestProblem>& problems) {
   ICommonLogger& logger = keeper_.Logger();
@@ -292,7 +301,7 @@ void TImportAllRun::CheckLines() {
   for (TRunLine& line : lines_) {
     err_ << Format("Checking %d of %d: ", {++number, static_cast<int>(lines_.size())}) << LineTitle(line) << "\n";
     try {
-      std::unique_ptr<TCompanyWork> work = LoadCompanyWork(logger, settings_, *data_, line);
+      std::unique_ptr<TCompanyWork> work = LoadCompanyWork(logger, Mappings(), *data_, line);
       const TImportCheck check = CheckLoadedFiles(logger, *data_, line.Batches, work->Options, work->Pages());
       for (const TImportFileSummary& file : check.Files) {
         line.Row.Records += file.Records;
@@ -324,11 +333,11 @@ void TImportAllRun::CheckLines() {
 
 void TImportAllRun::ImportLine(TRunLine& line) {
   ICommonLogger& logger = keeper_.Logger();
-  std::unique_ptr<TCompanyWork> work = LoadCompanyWork(logger, settings_, *data_, line);
+  std::unique_ptr<TCompanyWork> work = LoadCompanyWork(logger, Mappings(), *data_, line);
   dialogs_->ClearRefused();
   try {
     const TTimeClockImportOutcome outcome =
-        RunImportAction(logger, settings_, *data_, line.Batches, work->Options, work->Pages(), nullptr,
+        RunImportAction(logger, settings_, Mappings(), *data_, line.Batches, work->Options, work->Pages(), nullptr,
                         {journal_, nullptr, CommandJournalAnswers(a_.again.contains(line.Manifest.Line), a_.allowDamagedJournal)});
     line.Row.Result = TImportAllResult::Imported;
     line.Row.Accepted = outcome.Accepted;

@@ -7,6 +7,7 @@
 #include "app/importaction.h"
 #include "app/importcheck.h"
 #include "app/commands/passwordprompt.h"
+#include "app/team/mappinghome.h"
 #include "common/base/dialogs.h"
 #include "common/base/format.h"
 #include "common/base/kwsettingsqt.h"
@@ -125,8 +126,9 @@ int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std
     TMappingPageSet pageSet;
     const TMappingPages pages = pageSet.Pages();
     const TTavCompanyDef company = data.GetCompany();
-    const TAlohaImportOptions options =
-        LoadCompanySettings(logger, settings, company, TAlohaImportOptions{}, data, pages, batches);
+    const IMappingStorePtr mappings = OpenMappingStore(settings, *CommandSecretStore(logger));
+    const TAlohaImportOptions options = LoadCompanySettings(logger, *mappings, MappedCompany(data, company),
+                                                            TAlohaImportOptions{}, data, pages, batches);
 
     if (a.preview) {
       const TImportCheck check = CheckLoadedFiles(logger, data, batches, options, pages);
@@ -139,7 +141,7 @@ int RunImportCommand(const std::vector<std::string>& args, std::istream& in, std
       return stops ? 4 : 0;
     }
     const TTimeClockImportOutcome outcome =
-        RunImportAction(logger, settings, data, batches, options, pages, nullptr,
+        RunImportAction(logger, settings, *mappings, data, batches, options, pages, nullptr,
                         {nullptr, CommandSecretStore(logger), CommandJournalAnswers(a.again, a.allowDamagedJournal),
                          a.withoutTeamJournal ? TRepeatImport::Again : TRepeatImport::Refuse});
     out << Format("Accepted %d, rejected %d of %d lines.", {outcome.Accepted, outcome.Rejected, outcome.Total})

@@ -7,9 +7,11 @@
 
 #include "app/commands/commandsupport.h"
 #include "app/commands/passwordprompt.h"
+#include "app/team/teamhistory.h"
 #include "app/team/teamoverview.h"
 #include "app/team/teamschema.h"
 #include "app/team/teamsettings.h"
+#include "app/team/teamshare.h"
 #include "common/base/commonfunctions.h"
 #include "common/base/format.h"
 #include "common/base/kwsettingsqt.h"
@@ -22,13 +24,16 @@ namespace tai {
 namespace {
 
 const char* const kUsage =
-    "usage: tavlora-aloha-import team setup|join|status|leave [ARGS...]\n"
+    "usage: tavlora-aloha-import team setup|join|status|share|history|leave [ARGS...]\n"
     "A bureau's team shares one memory in a PostgreSQL database (see: tavlora-aloha-import team COMMAND --help):\n"
     "  setup --database URI [--password-stdin] [--root-certificates FILE]\n"
     "          create or upgrade the team database's schema (run by its administrator)\n"
     "  join --database URI [--password-stdin] [--root-certificates FILE]\n"
     "          make this computer use the team database, as the clerk the address names\n"
     "  status  say which team database this computer uses and whether it can be reached now\n"
+    "  share   copy this computer's mappings, options and learned pairs that the team does not have\n"
+    "  history --client CLIENT# [--company COMPANY#]\n"
+    "          list the changes of the client's mappings: who made them, where and when\n"
     "  leave   stop using the team database (the team's data stay in it)\n"
     "Exit status: 0 done, 1 an error (nothing was stored), 2 a usage error.\n";
 
@@ -68,6 +73,20 @@ const std::map<std::string, std::string>& SubcommandUsage() {
                 "Makes this computer stop using the team database: removes its address from the settings\n"
                 "and its password from the desktop's secret store. The team's data stay in the database.\n"
                 "Exit status: 0 done, 1 an error, 2 a usage error.\n"},
+      {"share", "usage: tavlora-aloha-import team share\n"
+                "Copies into the team database what this computer's settings hold and the team does not\n"
+                "have yet: the mapping pages and options of each client and company (as the mappings of the\n"
+                "payroll server of the connection settings) and what Auto-map learned. Where the team has a\n"
+                "page or options of its own, the team's stand: nothing of them is changed, and how this\n"
+                "computer's differ is listed. Nothing is removed from this computer.\n"
+                "Exit status: 0 done, 1 an error, 2 a usage error.\n"},
+      {"history", "usage: tavlora-aloha-import team history --client CLIENT# [--company COMPANY#]\n"
+                  "Lists every change of the client's mappings, oldest first: who made it (the user, the\n"
+                  "computer and the database role), when, and what changed (a match added, changed or removed,\n"
+                  "a D/B/D/T level, an option). With --company, the company's changes and those of its client's\n"
+                  "E/D codes. CLIENT# and COMPANY# are the numbers users see; a number the history never\n"
+                  "recorded as one is taken as the payroll server's internal number. No payroll server is needed.\n"
+                  "Exit status: 0 done, 1 an error, 2 a usage error.\n"},
   };
   return usage;
 }
@@ -75,7 +94,24 @@ const std::map<std::string, std::string>& SubcommandUsage() {
 struct TArguments {
   std::string Database, RootCertificates;
   bool PasswordFromStdin = false;
+  std::string Client;                  // history
+  std::optional<std::string> Company;  // history
 };
+
+// history: false with `error` set for a usage error.
+bool ParseHistoryArguments(const std::vector<std::string>& args, TArguments& a, std::string& error) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--client" && hasValue) a.Client = Trim(args[++i]);
+    else if (args[i] == "--company" && hasValue) a.Company = Trim(args[++i]);
+    else {
+      error = "unexpected argument " + args[i];
+      return false;
+    }
+  }
+  if (a.Client.empty() || (a.Company && a.Company->empty())) error = "--client CLIENT# is needed";
+  return error.empty();
+}
 
 // setup and join: false with `error` set for a usage error.
 bool ParseAddressArguments(const std::vector<std::string>& args, TArguments& a, std::string& error) {
@@ -246,6 +282,45 @@ int Leave(std::ostream& out, std::ostream& err, IkwSettings& settings, ICommonLo
   return 0;
 }
 
+// The team database this computer joined; raises when it joined none.
+TPgAddress JoinedTeam(IkwSettings& settings, ICommonLogger& logger) {
+  const std::optional<TPgAddress> address = TeamDatabaseAddress(settings, *CommandSecretStore(logger));
+  if (!address) throw Exception("This computer has joined no team database: run \"team join\" first");
+  return *address;
+}
+
+int Share(std::ostream& out, IkwSettings& settings, ICommonLogger& logger) {
+  const TPgAddress address = JoinedTeam(settings, logger);
+  const std::string server = StoredPayrollServer(settings);
+  if (server.empty())
+    throw Exception("The connection settings name no payroll server, whose mappings this computer's settings hold");
+  TTeamMappingStore team(address);
+  TTeamShareResult result;
+  {
+    WaitScope wait("Copying this computer's mappings to the team database " + DescribePgAddress(address.Uri));
+    result = ShareWithTeam(settings, team, server);
+  }
+  const std::string report = TeamShareReport(result, DescribePgAddress(address.Uri));
+  logger.LogEvent(report);
+  out << report;
+  return 0;
+}
+
+int History(const TArguments& a, std::ostream& out, IkwSettings& settings, ICommonLogger& logger) {
+  const std::unique_ptr<TPgConnection> connection = Connect(JoinedTeam(settings, logger));
+  std::vector<TMappingChange> changes;
+  {
+    WaitScope wait("Reading the history of the team's mappings in " + connection->Description());
+    RequireUsableTeamSchema(*connection);
+    changes = ReadMappingHistory(*connection, a.Client, a.Company);
+  }
+  if (changes.empty())
+    out << "The team's history holds no change of the mappings of client " << a.Client
+        << (a.Company ? " and company " + *a.Company : std::string()) << ".\n";
+  for (const TMappingChange& change : changes) out << MappingChangeText(change) << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunTeamCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
@@ -272,8 +347,12 @@ int RunTeamCommand(const std::vector<std::string>& args, std::istream& in, std::
   TArguments arguments;
   std::string usageError;
   const bool takesAddress = command == "setup" || command == "join";
-  if (takesAddress ? !ParseAddressArguments(args, arguments, usageError) : args.size() > 1) {
-    err << prefix << (takesAddress ? usageError : "unexpected argument " + args[1]) << "\n" << usage->second;
+  const bool history = command == "history";
+  if (history        ? !ParseHistoryArguments(args, arguments, usageError)
+      : takesAddress ? !ParseAddressArguments(args, arguments, usageError)
+                     : args.size() > 1) {
+    err << prefix << (takesAddress || history ? usageError : "unexpected argument " + args[1]) << "\n"
+        << usage->second;
     return 2;
   }
 
@@ -285,6 +364,8 @@ int RunTeamCommand(const std::vector<std::string>& args, std::istream& in, std::
     if (command == "setup") return Setup(arguments, in, out, logger);
     if (command == "join") return Join(arguments, in, out, err, settings, logger);
     if (command == "status") return Status(out, settings, logger);
+    if (command == "share") return Share(out, settings, logger);
+    if (history) return History(arguments, out, settings, logger);
     return Leave(out, err, settings, logger);
   } catch (const ECancelledByOperator&) {
     err << prefix << "cancelled; nothing was stored\n";

@@ -1,7 +1,9 @@
 // "tavlora-aloha-import team": a bureau's team database. `team setup` makes
 // or upgrades its schema, `team join` makes this computer use it (the
 // address in the settings, the password in the desktop's secret store),
-// `team status` says what it is connected to, `team leave` ends that.
+// `team status` says what it is connected to, `team share` copies this
+// computer's mappings the team lacks, `team history` lists the changes of a
+// client's mappings, `team leave` ends that.
 #pragma once
 
 #include <istream>

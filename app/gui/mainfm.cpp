@@ -24,6 +24,8 @@
 #include "app/gui/importcheckdlg.h"
 #include "app/gui/teamdatabasefrm.h"
 #include "app/importaction.h"
+#include "app/team/mappinghome.h"
+#include "app/team/teamsettings.h"
 #include "common/gui/binderfrm.h"
 #include "common/gui/controlsenabled.h"
 #include "common/gui/custombinderbasefrm.h"
@@ -303,8 +305,8 @@ void TMainFm::ConnectToTavExecute() {
 void TMainFm::RunActionExecute() {
   UpdateActions();
   if (!ui_->RunAction->isEnabled()) return;
-  RunImportAction(Logger(), Settings(), *cache_, batches_, ReadAlohaOptions(), Pages(), &ProgressIndicator(),
-                  {nullptr, SecretStore(), {}, TRepeatImport::Ask});
+  RunImportAction(Logger(), Settings(), Mappings(), *cache_, batches_, ReadAlohaOptions(), Pages(),
+                  &ProgressIndicator(), {nullptr, SecretStore(), {}, TRepeatImport::Ask});
 }
 
 void TMainFm::ScheduleSave() {
@@ -322,12 +324,28 @@ void TMainFm::AutosaveNow() {
   }
   if (!cache_ || !cache_->HasCompany()) return;
   LogBlock block(Logger(), "Saving the company's options and mappings");
-  // Each step logs its own failure and goes on.
-  SaveCompanySettings(cache_->GetCompany());
+  // Each step logs its own failure and goes on. Where the mappings cannot
+  // be stored (the team database is away) the failure is logged: the pages
+  // keep what they hold, and the next save stores it.
+  try {
+    SaveCompanySettings(cache_->GetCompany());
+  } catch (...) {
+    Logger().StopException();
+  }
 }
 
 void TMainFm::SaveCompanySettings(const TTavCompanyDef& company) {
-  tai::SaveCompanySettings(Logger(), Settings(), company, ReadAlohaOptions(), Pages());
+  tai::SaveCompanySettings(Logger(), Mappings(), PagesCompany(company), ReadAlohaOptions(), Pages());
+}
+
+IMappingStore& TMainFm::Mappings() {
+  // Joining or leaving a team changes where the mappings are kept.
+  const std::string team = StoredTeamAddress(Settings());
+  if (!mappings_ || team != mappingsTeam_) {
+    mappings_ = OpenMappingStore(Settings(), *SecretStore());
+    mappingsTeam_ = team;
+  }
+  return *mappings_;
 }
 
 void TMainFm::CompanyChanged(const TNullableTavCompanyDef& before, const TNullableTavCompanyDef& now) {
@@ -355,10 +373,12 @@ void TMainFm::CompanyChanged(const TNullableTavCompanyDef& before, const TNullab
 }
 
 void TMainFm::LoadCompanySettings(const TTavCompanyDef& company) {
-  const TAlohaImportOptions options = LoadCompanyOptions(Logger(), Settings(), company, ReadAlohaOptions());
+  pagesServer_ = cache_->ServerAddress();
+  const TAlohaImportOptions options =
+      LoadCompanyOptions(Logger(), Mappings(), PagesCompany(company), ReadAlohaOptions());
   SetDBDTSource(*ui_->AlohaDBDTSourceFrame, options.TakeDBDTFromJobCodes);
   ShowAlohaOptions(*ui_->AlohaOptionsFrame, options);
-  BindCompanyPages(Settings(), company, *cache_, Pages(), batches_);
+  BindCompanyPages(Mappings(), PagesCompany(company), *cache_, Pages(), batches_);
   ApplyDBDTSource();
 }
 
@@ -374,8 +394,8 @@ void TMainFm::FilesChosen(const std::vector<std::string>& fileNames) {
       LogBlock block(logger, "Rebinding the mapping pages to the loaded files");
       try {
         const TTavCompanyDef company = cache_->GetCompany();
-        SaveMappingTexts(logger, Settings(), company, Pages());
-        BindMappingPages(Settings(), company, *cache_, Pages(), batches_);
+        SaveMappingTexts(logger, Mappings(), PagesCompany(company), Pages());
+        BindMappingPages(Mappings(), PagesCompany(company), *cache_, Pages(), batches_);
       } catch (...) {
         logger.PassthroughException();
       }
@@ -386,7 +406,7 @@ void TMainFm::FilesChosen(const std::vector<std::string>& fileNames) {
     if (hadFiles && cache_->HasCompany()) {
       LogBlock block(logger, "Rebinding the mapping pages without files");
       try {
-        BindMappingPages(Settings(), cache_->GetCompany(), *cache_, Pages(), batches_);
+        BindMappingPages(Mappings(), PagesCompany(cache_->GetCompany()), *cache_, Pages(), batches_);
       } catch (...) {
         logger.StopException();
       }

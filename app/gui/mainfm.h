@@ -3,7 +3,8 @@
 // files, choose where D/B/D/T comes from), the four mapping pages, the
 // "Import" page (payroll and batch, options, "Import timeclock data") and the
 // log. It owns the company data cache and the loaded files, and keeps each
-// company's options and mappings in the settings store: it loads them when
+// company's options and mappings where they are kept (this user's settings,
+// or the team database once the computer joined a team): it loads them when
 // the company becomes current and saves them when it stops being current,
 // on a reconnect, on an import and when the window closes.
 #pragma once
@@ -115,6 +116,11 @@ class TMainFm : public TTavAPIClientMainFm {
   void FilesChosen(const std::vector<std::string>& fileNames);
   void ApplyDBDTSource();
   void AutosaveNow();
+  // Where the mappings are kept (this user's settings, or the team
+  // database), opened at the first use.
+  IMappingStore& Mappings();
+  // The company of the pages: with the server they were loaded from.
+  TMappedCompany PagesCompany(const TTavCompanyDef& company) const { return {pagesServer_, company}; }
 
   std::unique_ptr<Ui::TMainFmParts> ui_;
   std::unique_ptr<TTavData> cache_;
@@ -122,6 +128,9 @@ class TMainFm : public TTavAPIClientMainFm {
   QTimer* idle_ = nullptr;
   QTimer* autosave_ = nullptr;
   QPointer<TImportCheckDlg> checkDlg_;
+  IMappingStorePtr mappings_;
+  std::string mappingsTeam_;  // the team database's address mappings_ was opened for
+  std::string pagesServer_;  // the server the pages were loaded for
   TTeamDatabaseFrm* teamFrame_ = nullptr;
 };
 

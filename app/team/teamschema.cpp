@@ -119,11 +119,211 @@ GRANT SELECT, INSERT ON tavlora.journal_import, tavlora.journal_file, tavlora.jo
 GRANT USAGE ON SEQUENCE tavlora.journal_order TO tavlora_clerk;
 )sql";
 
+// The mappings and what Auto-map learned. Each page of a client or company
+// is a row (the E/D page is the client's: company 0; the options are the
+// page "Options"), with a D/B/D/T page's level, the match table's form
+// without rows and a revision that every change of the page counts up;
+// each match is a row of its own, so that two programs changing the same
+// page change only their matches. Every change of a match, a level or an
+// option is written into the history by the database itself (triggers),
+// with who made it: the operating system's user, the computer and the
+// program's origin as the program named them for the transaction
+// (tavlora.os_user, tavlora.pc, tavlora.origin), the role and the time as
+// the database knows them. The clerks read the history; nobody changes or
+// deletes it.
+constexpr const char* kMigration2 = R"sql(
+CREATE TABLE tavlora.mapping_page (
+  server text NOT NULL,
+  cl_nbr integer NOT NULL,
+  co_nbr integer NOT NULL,
+  page text NOT NULL CHECK (page IN ('ED', 'Job', 'BatchIDToDBDT', 'JobToDBDT', 'Options')),
+  level integer NOT NULL DEFAULT 0 CHECK (level BETWEEN 0 AND 4),
+  format text NOT NULL DEFAULT '',
+  revision bigint NOT NULL DEFAULT 1,
+  PRIMARY KEY (server, cl_nbr, co_nbr, page)
+);
+
+CREATE TABLE tavlora.mapping_match (
+  id bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
+  server text NOT NULL,
+  cl_nbr integer NOT NULL,
+  co_nbr integer NOT NULL,
+  page text NOT NULL,
+  level integer NOT NULL,
+  left_key text NOT NULL,
+  right_key text NOT NULL,
+  left_text text NOT NULL,
+  right_text text NOT NULL,
+  packet text NOT NULL,
+  PRIMARY KEY (server, cl_nbr, co_nbr, page, level, left_key),
+  FOREIGN KEY (server, cl_nbr, co_nbr, page) REFERENCES tavlora.mapping_page
+);
+CREATE INDEX mapping_match_by_right ON tavlora.mapping_match (server, cl_nbr, co_nbr, page, level, right_key);
+
+CREATE TABLE tavlora.mapping_option (
+  server text NOT NULL,
+  cl_nbr integer NOT NULL,
+  co_nbr integer NOT NULL,
+  name text NOT NULL,
+  value text NOT NULL,
+  PRIMARY KEY (server, cl_nbr, co_nbr, name)
+);
+
+CREATE TABLE tavlora.mapping_history (
+  id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  recorded_at timestamptz NOT NULL DEFAULT now(),
+  server text NOT NULL,
+  cl_nbr integer NOT NULL,
+  co_nbr integer NOT NULL,
+  client_number text NOT NULL,
+  client_name text NOT NULL,
+  company_number text NOT NULL,
+  company_name text NOT NULL,
+  page text NOT NULL,
+  change text NOT NULL CHECK (change IN ('added', 'changed', 'removed', 'level', 'option')),
+  item text NOT NULL,
+  value text NOT NULL,
+  before text NOT NULL,
+  os_user text NOT NULL,
+  pc text NOT NULL,
+  db_role text NOT NULL,
+  origin text NOT NULL
+);
+CREATE INDEX mapping_history_by_client ON tavlora.mapping_history (server, cl_nbr, co_nbr);
+CREATE INDEX mapping_history_by_number ON tavlora.mapping_history (client_number);
+
+-- One change into the history. It runs as the schema's owner and only the
+-- triggers below call it. Numbers and names of the client and company that
+-- the program did not give (a page copied from a PC, whose settings know
+-- only internal numbers) are those the history knows already.
+CREATE FUNCTION tavlora.add_mapping_history(p_server text, p_cl_nbr integer, p_co_nbr integer, p_page text,
+    p_change text, p_item text, p_value text, p_before text) RETURNS void
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  v_client_number text := coalesce(current_setting('tavlora.client_number', true), '');
+  v_client_name text := coalesce(current_setting('tavlora.client_name', true), '');
+  v_company_number text := '';
+  v_company_name text := '';
+BEGIN
+  IF p_co_nbr <> 0 THEN
+    v_company_number := coalesce(current_setting('tavlora.company_number', true), '');
+    v_company_name := coalesce(current_setting('tavlora.company_name', true), '');
+  END IF;
+  IF v_client_number = '' THEN
+    SELECT h.client_number, h.client_name INTO v_client_number, v_client_name FROM tavlora.mapping_history h
+      WHERE h.server = p_server AND h.cl_nbr = p_cl_nbr AND h.client_number <> '' ORDER BY h.id DESC LIMIT 1;
+  END IF;
+  IF p_co_nbr <> 0 AND v_company_number = '' THEN
+    SELECT h.company_number, h.company_name INTO v_company_number, v_company_name FROM tavlora.mapping_history h
+      WHERE h.server = p_server AND h.cl_nbr = p_cl_nbr AND h.co_nbr = p_co_nbr AND h.company_number <> ''
+      ORDER BY h.id DESC LIMIT 1;
+  END IF;
+  INSERT INTO tavlora.mapping_history (server, cl_nbr, co_nbr, client_number, client_name, company_number,
+      company_name, page, change, item, value, before, os_user, pc, db_role, origin)
+    VALUES (p_server, p_cl_nbr, p_co_nbr, coalesce(v_client_number, ''), coalesce(v_client_name, ''),
+      coalesce(v_company_number, ''), coalesce(v_company_name, ''), p_page, p_change, p_item, p_value, p_before,
+      coalesce(current_setting('tavlora.os_user', true), ''), coalesce(current_setting('tavlora.pc', true), ''),
+      session_user, coalesce(current_setting('tavlora.origin', true), ''));
+END
+$$;
+REVOKE ALL ON FUNCTION tavlora.add_mapping_history(text, integer, integer, text, text, text, text, text) FROM PUBLIC;
+
+CREATE FUNCTION tavlora.record_match_change() RETURNS trigger
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    PERFORM tavlora.add_mapping_history(NEW.server, NEW.cl_nbr, NEW.co_nbr, NEW.page, 'added', NEW.left_text,
+                                        NEW.right_text, '');
+  ELSIF TG_OP = 'UPDATE' THEN
+    IF NEW.right_key IS DISTINCT FROM OLD.right_key THEN
+      PERFORM tavlora.add_mapping_history(NEW.server, NEW.cl_nbr, NEW.co_nbr, NEW.page, 'changed', NEW.left_text,
+                                          NEW.right_text, OLD.right_text);
+    END IF;
+  ELSE
+    PERFORM tavlora.add_mapping_history(OLD.server, OLD.cl_nbr, OLD.co_nbr, OLD.page, 'removed', OLD.left_text, '',
+                                        OLD.right_text);
+  END IF;
+  RETURN NULL;
+END
+$$;
+CREATE TRIGGER mapping_match_history AFTER INSERT OR UPDATE OR DELETE ON tavlora.mapping_match
+  FOR EACH ROW EXECUTE FUNCTION tavlora.record_match_change();
+
+CREATE FUNCTION tavlora.record_level_change() RETURNS trigger
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF NEW.page NOT IN ('BatchIDToDBDT', 'JobToDBDT') THEN RETURN NULL; END IF;
+  IF TG_OP = 'INSERT' THEN
+    PERFORM tavlora.add_mapping_history(NEW.server, NEW.cl_nbr, NEW.co_nbr, NEW.page, 'level', '',
+                                        NEW.level::text, '');
+  ELSIF NEW.level IS DISTINCT FROM OLD.level THEN
+    PERFORM tavlora.add_mapping_history(NEW.server, NEW.cl_nbr, NEW.co_nbr, NEW.page, 'level', '',
+                                        NEW.level::text, OLD.level::text);
+  END IF;
+  RETURN NULL;
+END
+$$;
+CREATE TRIGGER mapping_page_history AFTER INSERT OR UPDATE ON tavlora.mapping_page
+  FOR EACH ROW EXECUTE FUNCTION tavlora.record_level_change();
+
+CREATE FUNCTION tavlora.record_option_change() RETURNS trigger
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    PERFORM tavlora.add_mapping_history(NEW.server, NEW.cl_nbr, NEW.co_nbr, 'Options', 'option', NEW.name,
+                                        NEW.value, '');
+  ELSIF TG_OP = 'UPDATE' THEN
+    IF NEW.value IS DISTINCT FROM OLD.value THEN
+      PERFORM tavlora.add_mapping_history(NEW.server, NEW.cl_nbr, NEW.co_nbr, 'Options', 'option', NEW.name,
+                                          NEW.value, OLD.value);
+    END IF;
+  ELSE
+    PERFORM tavlora.add_mapping_history(OLD.server, OLD.cl_nbr, OLD.co_nbr, 'Options', 'option', OLD.name, '',
+                                        OLD.value);
+  END IF;
+  RETURN NULL;
+END
+$$;
+CREATE TRIGGER mapping_option_history AFTER INSERT OR UPDATE OR DELETE ON tavlora.mapping_option
+  FOR EACH ROW EXECUTE FUNCTION tavlora.record_option_change();
+
+CREATE FUNCTION tavlora.history_is_append_only() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  RAISE EXCEPTION 'The history of the mappings is append-only: its records cannot be changed or deleted'
+    USING ERRCODE = 'insufficient_privilege';
+END
+$$;
+CREATE TRIGGER mapping_history_append_only BEFORE UPDATE OR DELETE ON tavlora.mapping_history
+  FOR EACH ROW EXECUTE FUNCTION tavlora.history_is_append_only();
+CREATE TRIGGER mapping_history_not_emptied BEFORE TRUNCATE ON tavlora.mapping_history
+  FOR EACH STATEMENT EXECUTE FUNCTION tavlora.history_is_append_only();
+
+-- What Auto-map kept and refused: a pair is known by its kind, left text,
+-- client and right row (code, and description as Auto-map compares it).
+CREATE TABLE tavlora.learned_pair (
+  kind text NOT NULL,
+  left_text text NOT NULL,
+  client text NOT NULL,
+  code text NOT NULL,
+  description text NOT NULL,
+  description_key text NOT NULL,
+  count integer NOT NULL CHECK (count > 0),
+  refused boolean NOT NULL,
+  stamp bigint NOT NULL,
+  PRIMARY KEY (kind, left_text, client, code, description_key)
+);
+
+GRANT SELECT, INSERT, UPDATE, DELETE ON tavlora.mapping_page, tavlora.mapping_match, tavlora.mapping_option,
+  tavlora.learned_pair TO tavlora_clerk;
+GRANT SELECT ON tavlora.mapping_history TO tavlora_clerk;
+)sql";
+
 }  // namespace
 
 const std::vector<TTeamMigration>& TeamMigrations() {
   static const std::vector<TTeamMigration> migrations = {
       {1, "the clerks' role and the import journal", kMigration1},
+      {2, "the mappings, their history and what Auto-map learned", kMigration2},
   };
   return migrations;
 }

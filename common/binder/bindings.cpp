@@ -6,6 +6,7 @@
 #include "common/base/commonfunctions.h"
 #include "common/base/exceptions.h"
 #include "common/base/strutils.h"
+#include "common/data/dataset.h"
 #include "common/binder/dbdtmetadata.h"
 
 namespace tai {
@@ -58,6 +59,20 @@ TBindingDesc DBDTBindingAtLevel(const TBindingDesc& desc, int level) {
   result.Caption = batchIds ? "Aloha Batch IDs mapped to Tavlora " + Pluralize(levelName)
                             : "Aloha jobs mapped to Tavlora " + Pluralize(LowerCase(levelName));
   return result;
+}
+
+std::optional<int> DBDTLevelOfText(const std::string& text) {
+  if (text == kNoDBDTMapping) return 0;
+  TDataSet table;
+  try {
+    table.LoadFromString(text);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  for (int level = kMaxDBDTLevel; level >= 1; --level)
+    if (table.FindField(std::string(kRightPrefix) + std::string(DBDTMetadata[level].NumberField)) != nullptr)
+      return level;
+  return std::nullopt;
 }
 
 }  // namespace tai

@@ -3,6 +3,9 @@
 // a D/B/D/T combination is matched to at most one batch ID or job.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "common/binder/bindingdesc.h"
 
 namespace tai {
@@ -25,5 +28,13 @@ extern const TBindingDesc JobToDBDTBinding;
 // 1..level and shows each level's number and name. Another level or
 // description is an EAssertionFailed.
 TBindingDesc DBDTBindingAtLevel(const TBindingDesc& desc, int level);
+
+// The text a D/B/D/T page stores when it maps to no level.
+inline constexpr const char* kNoDBDTMapping = "NONE";
+
+// The D/B/D/T level of a stored text: 0 for "NONE", else the deepest level
+// whose "RIGHT_" number field the text's table has; none for a text that
+// cannot be loaded or has no such field.
+std::optional<int> DBDTLevelOfText(const std::string& text);
 
 }  // namespace tai

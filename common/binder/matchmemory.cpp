@@ -4,7 +4,6 @@
 #include <cctype>
 #include <chrono>
 
-#include "common/base/filelock.h"
 #include "common/base/strutils.h"
 #include "common/binder/matchtokens.h"
 
@@ -12,33 +11,12 @@ namespace tai {
 
 namespace {
 
-const std::string kPairsPath = std::string(kLearnedMatchesKey) + "\\Pairs";
-
 // Tabs and line breaks would break the line apart.
 std::string Clean(const std::string& text) {
   std::string clean = text;
   for (char& c : clean)
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   return Trim(clean);
-}
-
-bool ReadPair(const std::string& line, std::string& kind, TLearnedPair& pair) {
-  const std::vector<std::string> fields = SplitString(line, '\t');
-  // Earlier versions wrote no client.
-  if ((fields.size() != 7 && fields.size() != 8) || fields[0].empty() || (fields[3] != "K" && fields[3] != "R"))
-    return false;
-  try {
-    pair.Count = std::stoi(fields[1]);
-    pair.Stamp = std::stoll(fields[2]);
-  } catch (...) {
-    return false;
-  }
-  kind = fields[0];
-  pair.Refused = fields[3] == "R";
-  pair.Left = fields[4];
-  pair.Right = {fields[5], fields[6]};
-  if (fields.size() == 8) pair.Client = fields[7];
-  return !pair.Left.empty() && pair.Count > 0;
 }
 
 int64_t MillisecondsNow() {
@@ -57,15 +35,21 @@ void Cap(std::vector<TLearnedPair>& pairs) {
   });
 }
 
-// Every change of the stored pairs, under the lock every program of the
-// user respects.
-class TPairsLock {
- public:
-  TPairsLock() : lock_(UserLockFilePath("learned-matches")) {}
+// The key a pair is found by: kind, left text, client and right row.
+std::string PairKey(const std::string& kind, const TLearnedPair& pair) {
+  return kind + '\t' + pair.Left + '\t' + pair.Client + '\t' + Trim(pair.Right.Code) + '\t' +
+         NormalizedMatchText(pair.Right.Description);
+}
 
- private:
-  TFileLock lock_;
-};
+// A stamp later than every pair's: later changes are newer, a pair kept now
+// is younger than every pair kept before, even where the clock has been set
+// back.
+int64_t NextStamp(const TLearnedPairsByKind& all) {
+  int64_t stamp = MillisecondsNow();
+  for (const auto& [kind, pairs] : all)
+    for (const TLearnedPair& pair : pairs) stamp = std::max(stamp, pair.Stamp + 1);
+  return stamp;
+}
 
 }  // namespace
 
@@ -78,30 +62,29 @@ bool SameRightRow(const TRightRowText& a, const TRightRowText& b) {
   return Trim(a.Code) == Trim(b.Code) && NormalizedMatchText(a.Description) == NormalizedMatchText(b.Description);
 }
 
-TMatchMemory::TPairsByKind& TMatchMemory::Loaded() { return pairs_ ? *pairs_ : Reload(); }
+TMatchMemory::TMatchMemory(IkwSettings& settings, std::string client)
+    : TMatchMemory(std::make_shared<TSettingsLearnedPairs>(settings), std::move(client)) {}
 
-TMatchMemory::TPairsByKind& TMatchMemory::Reload() {
-  auto pairs = std::make_unique<TPairsByKind>();
-  // A line that does not read (edited by hand) is left out, the others kept.
-  for (const std::string& line : SplitLines(settings_.GetAsString(kPairsPath))) {
-    std::string kind;
-    TLearnedPair pair;
-    if (ReadPair(line, kind, pair)) (*pairs)[kind].push_back(std::move(pair));
-  }
-  pairs_ = std::move(pairs);
-  return *pairs_;
+TMatchMemory::TMatchMemory(std::shared_ptr<ILearnedPairsHome> home, std::string client)
+    : home_(std::move(home)), client_(std::move(client)) {}
+
+std::vector<TLearnedPair>& TMatchMemory::Loaded(const std::string& kind) {
+  auto found = loaded_.find(kind);
+  if (found == loaded_.end()) found = loaded_.emplace(kind, home_->Load(kind)).first;
+  return found->second;
 }
 
-void TMatchMemory::Store() {
-  std::string text;
-  for (auto& [kind, pairs] : *pairs_) {
-    Cap(pairs);
-    for (const TLearnedPair& pair : pairs)
-      text += kind + "\t" + std::to_string(pair.Count) + "\t" + std::to_string(pair.Stamp) + "\t" +
-              (pair.Refused ? "R" : "K") + "\t" + pair.Left + "\t" + pair.Right.Code + "\t" + pair.Right.Description +
-              "\t" + pair.Client + "\n";
-  }
-  settings_.SetAsString(kPairsPath, text);
+void TMatchMemory::Change(const std::vector<std::string>& kinds,
+                          const std::function<bool(TLearnedPairsByKind&)>& change) {
+  TLearnedPairsByKind now;
+  home_->Change(kinds, [&](TLearnedPairsByKind& all) {
+    const bool changed = change(all);
+    if (changed)
+      for (auto& [kind, pairs] : all) Cap(pairs);
+    for (const std::string& kind : kinds) now[kind] = all[kind];
+    return changed;
+  });
+  for (auto& [kind, pairs] : now) loaded_[kind] = std::move(pairs);
 }
 
 bool TMatchMemory::Counts(const TLearnedPair& pair) const { return pair.Client == client_ || HasLetters(pair.Left); }
@@ -124,63 +107,56 @@ TLearnedPair* TMatchMemory::Find(std::vector<TLearnedPair>& pairs, const std::st
   return nullptr;
 }
 
-int64_t TMatchMemory::NextStamp() const {
-  // Later changes are newer: a pair kept now is younger than every pair
-  // kept before, even where the clock has been set back.
-  int64_t stamp = MillisecondsNow();
-  for (const auto& [kind, pairs] : *pairs_)
-    for (const TLearnedPair& pair : pairs) stamp = std::max(stamp, pair.Stamp + 1);
-  return stamp;
-}
-
 void TMatchMemory::Remember(const std::string& kind, const TKeptMatches& pairs) { Remember({{kind, pairs}}); }
 
 void TMatchMemory::Remember(const std::map<std::string, TKeptMatches>& byKind) {
-  const TPairsLock lock;
-  TPairsByKind& all = Reload();
-  const int64_t stamp = NextStamp();
-  bool changed = false;
-  for (const auto& [kind, kept] : byKind) {
-    std::vector<TLearnedPair>& pairs = all[kind];
-    for (const auto& [leftText, right] : kept) {
-      const std::string left = NormalizedMatchText(leftText);
-      if (left.empty()) continue;
-      const TRightRowText clean{Clean(right.Code), Clean(right.Description)};
-      TLearnedPair* pair = Find(pairs, left, clean);
-      if (pair == nullptr) {
-        pairs.push_back({left, clean, 0, false, stamp, client_});
-        pair = &pairs.back();
+  std::vector<std::string> kinds;
+  for (const auto& [kind, kept] : byKind) kinds.push_back(kind);
+  Change(kinds, [&](TLearnedPairsByKind& all) {
+    const int64_t stamp = NextStamp(all);
+    bool changed = false;
+    for (const auto& [kind, kept] : byKind) {
+      std::vector<TLearnedPair>& pairs = all[kind];
+      for (const auto& [leftText, right] : kept) {
+        const std::string left = NormalizedMatchText(leftText);
+        if (left.empty()) continue;
+        const TRightRowText clean{Clean(right.Code), Clean(right.Description)};
+        TLearnedPair* pair = Find(pairs, left, clean);
+        if (pair == nullptr) {
+          pairs.push_back({left, clean, 0, false, stamp, client_});
+          pair = &pairs.back();
+        }
+        // Kept again where it was refused: the refusal is taken back. A
+        // refusal at another client stays: it holds there.
+        if (pair->Refused) pair->Count = 0;
+        pair->Refused = false;
+        ++pair->Count;
+        pair->Stamp = stamp;
+        changed = true;
       }
-      // Kept again where it was refused: the refusal is taken back. A
-      // refusal at another client stays: it holds there.
-      if (pair->Refused) pair->Count = 0;
-      pair->Refused = false;
-      ++pair->Count;
-      pair->Stamp = stamp;
-      changed = true;
     }
-  }
-  if (changed) Store();
+    return changed;
+  });
 }
 
 void TMatchMemory::Refuse(const std::string& kind, const std::string& leftText, const TRightRowText& right) {
   const std::string left = NormalizedMatchText(leftText);
   if (left.empty()) return;
-  const TPairsLock lock;
-  TPairsByKind& all = Reload();
-  const int64_t stamp = NextStamp();
-  const TRightRowText clean{Clean(right.Code), Clean(right.Description)};
-  std::vector<TLearnedPair>& pairs = all[kind];
-  TLearnedPair* pair = Find(pairs, left, clean);
-  if (pair == nullptr) pairs.push_back({left, clean, 1, true, stamp, client_});
-  else *pair = {left, clean, 1, true, stamp, client_};
-  Store();
+  Change({kind}, [&](TLearnedPairsByKind& all) {
+    const int64_t stamp = NextStamp(all);
+    const TRightRowText clean{Clean(right.Code), Clean(right.Description)};
+    std::vector<TLearnedPair>& pairs = all[kind];
+    TLearnedPair* pair = Find(pairs, left, clean);
+    if (pair == nullptr) pairs.push_back({left, clean, 1, true, stamp, client_});
+    else *pair = {left, clean, 1, true, stamp, client_};
+    return true;
+  });
 }
 
 std::vector<TLearnedPair> TMatchMemory::Kept(const std::string& kind, const std::string& leftText) {
   const std::string left = NormalizedMatchText(leftText);
   std::vector<TLearnedPair> kept;
-  const std::vector<TLearnedPair>& pairs = Loaded()[kind];
+  const std::vector<TLearnedPair>& pairs = Loaded(kind);
   for (const TLearnedPair& pair : pairs) {
     if (pair.Refused || pair.Left != left || !Counts(pair) || RefusedHere(pairs, left, pair.Right)) continue;
     auto same = std::find_if(kept.begin(), kept.end(),
@@ -200,7 +176,7 @@ std::vector<TLearnedPair> TMatchMemory::Kept(const std::string& kind, const std:
 std::vector<TRightRowText> TMatchMemory::Refusals(const std::string& kind, const std::string& leftText) {
   const std::string left = NormalizedMatchText(leftText);
   std::vector<TRightRowText> refused;
-  const std::vector<TLearnedPair>& pairs = Loaded()[kind];
+  const std::vector<TLearnedPair>& pairs = Loaded(kind);
   for (const TLearnedPair& pair : pairs)
     if (pair.Refused && pair.Left == left && Counts(pair) && RefusedHere(pairs, left, pair.Right))
       refused.push_back(pair.Right);
@@ -208,18 +184,42 @@ std::vector<TRightRowText> TMatchMemory::Refusals(const std::string& kind, const
 }
 
 bool TMatchMemory::IsRefused(const std::string& kind, const std::string& leftText, const TRightRowText& right) {
-  return RefusedHere(Loaded()[kind], NormalizedMatchText(leftText), right);
+  return RefusedHere(Loaded(kind), NormalizedMatchText(leftText), right);
 }
 
-std::vector<TLearnedPair> TMatchMemory::Pairs(const std::string& kind) { return Loaded()[kind]; }
+std::vector<TLearnedPair> TMatchMemory::Pairs(const std::string& kind) { return Loaded(kind); }
 
 int TMatchMemory::ForgetAll() {
-  const TPairsLock lock;
-  int count = 0;
-  for (const auto& [kind, pairs] : Reload()) count += static_cast<int>(pairs.size());
-  settings_.DeleteNode(kLearnedMatchesKey);
-  pairs_.reset();
-  return count;
+  loaded_.clear();
+  return home_->ForgetAll();
+}
+
+TMatchMemory::TAdopted TMatchMemory::Adopt(const TLearnedPairsByKind& pairs) {
+  TAdopted adopted;
+  std::vector<std::string> kinds;
+  for (const auto& [kind, ofKind] : pairs) kinds.push_back(kind);
+  Change(kinds, [&](TLearnedPairsByKind& all) {
+    adopted = {};
+    for (const auto& [kind, ofKind] : pairs) {
+      std::vector<TLearnedPair>& held = all[kind];
+      std::map<std::string, const TLearnedPair*> byKey;
+      for (const TLearnedPair& pair : held) byKey.emplace(PairKey(kind, pair), &pair);
+      std::vector<TLearnedPair> taken;
+      for (const TLearnedPair& pair : ofKind) {
+        const auto found = byKey.find(PairKey(kind, pair));
+        if (found == byKey.end()) {
+          taken.push_back(pair);
+          taken.back().OtherClient = false;
+        } else if (found->second->Refused != pair.Refused || found->second->Count != pair.Count) {
+          ++adopted.HeldOtherwise;
+        }
+      }
+      adopted.Taken += static_cast<int>(taken.size());
+      held.insert(held.end(), taken.begin(), taken.end());
+    }
+    return adopted.Taken > 0;
+  });
+  return adopted;
 }
 
 }  // namespace tai

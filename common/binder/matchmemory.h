@@ -15,16 +15,13 @@
 // taught, and at the client that refused it the pair comes back only when
 // it is kept there again.
 //
-// Kept in the settings store as the value "LearnedMatches\Pairs", one line
-// per pair: kind, count, when it was last kept or refused (milliseconds
-// since 1970), "K" (kept) or "R" (refused), left text, code, description and
-// client, separated by tabs (lines of earlier versions have no client: their
-// pairs without letters count nowhere). At most kMaxLearnedPairs kept pairs
-// and kMaxRefusedPairs refusals a kind, each the least recently used first
-// out: kept pairs never push out a refusal. Every change reads the stored
-// pairs again first and writes them once, under a lock that every program
-// of the user respects, so that two pages or two programs do not undo each
-// other's changes.
+// The pairs are kept in a home (learnedpairshome.h): this user's settings,
+// or the team database. At most kMaxLearnedPairs kept pairs and
+// kMaxRefusedPairs refusals a kind, each the least recently used first out:
+// kept pairs never push out a refusal. Every change reads the stored pairs
+// of its kinds again first and writes them once, under the home's lock, so
+// that two pages or two programs do not undo each other's changes. The
+// pairs of a kind are read once, at their first use, in one read.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +31,7 @@
 #include <vector>
 
 #include "common/base/kwsettings.h"
+#include "common/binder/learnedpairshome.h"
 
 namespace tai {
 
@@ -41,35 +39,17 @@ inline constexpr size_t kMaxLearnedPairs = 2000;
 inline constexpr size_t kMaxRefusedPairs = 2000;
 inline constexpr const char* kLearnedMatchesKey = "LearnedMatches";
 
-// A right row as a learned pair names it: its key (several key values
-// separated by " | ") and its other display texts separated by blanks.
-struct TRightRowText {
-  std::string Code;
-  std::string Description;
-};
-
-struct TLearnedPair {
-  std::string Left;  // normalised
-  TRightRowText Right;
-  int Count = 0;
-  bool Refused = false;
-  int64_t Stamp = 0;   // larger: used more recently
-  std::string Client;  // where it was learned; empty: unknown
-  // (Kept only) every time it was kept was at another client than the
-  // memory's.
-  bool OtherClient = false;
-};
-
 // Matches kept on one page kind: left text and right row.
 using TKeptMatches = std::vector<std::pair<std::string, TRightRowText>>;
 
 class TMatchMemory {
  public:
-  // The store must outlive the memory. `client` names the client whose
-  // matches are learned and suggested (its server and internal number, say);
-  // empty for none.
-  explicit TMatchMemory(IkwSettings& settings, std::string client = {})
-      : settings_(settings), client_(std::move(client)) {}
+  // The pairs in the settings store (TSettingsLearnedPairs), which must
+  // outlive the memory. `client` names the client whose matches are learned
+  // and suggested (its server and internal number, say); empty for none.
+  explicit TMatchMemory(IkwSettings& settings, std::string client = {});
+  // The pairs in the home.
+  TMatchMemory(std::shared_ptr<ILearnedPairsHome> home, std::string client);
 
   // Counts each kept pair once more at this client (and takes back a
   // refusal of it here; a refusal at another client stays).
@@ -93,11 +73,22 @@ class TMatchMemory {
   // Forgets everything learned; the number of pairs forgotten.
   int ForgetAll();
 
+  // Takes the pairs the memory lacks (of any client, as they are), within
+  // the limits; a pair the memory holds already (the same kind, left text,
+  // client and right row) stays as it is. What was taken, and how many of
+  // the pairs it held already it holds otherwise (kept here, refused there,
+  // or kept another number of times).
+  struct TAdopted {
+    int Taken = 0, HeldOtherwise = 0;
+  };
+  TAdopted Adopt(const TLearnedPairsByKind& pairs);
+
  private:
-  using TPairsByKind = std::map<std::string, std::vector<TLearnedPair>>;
-  TPairsByKind& Loaded();
-  TPairsByKind& Reload();
-  void Store();
+  // The pairs of a kind, read at their first use.
+  std::vector<TLearnedPair>& Loaded(const std::string& kind);
+  // Changes the pairs of the kinds in the home (`change` says whether it
+  // changed something), within the limits, and keeps them as now stored.
+  void Change(const std::vector<std::string>& kinds, const std::function<bool(TLearnedPairsByKind&)>& change);
   // Whether a pair learned at `client` counts here.
   bool Counts(const TLearnedPair& pair) const;
   // Whether a left text and right row are refused here: as this client
@@ -105,12 +96,9 @@ class TMatchMemory {
   bool RefusedHere(const std::vector<TLearnedPair>& pairs, const std::string& left, const TRightRowText& right) const;
   // The pair as this memory learns it: at its client.
   TLearnedPair* Find(std::vector<TLearnedPair>& pairs, const std::string& left, const TRightRowText& right);
-  // A stamp later than every stored one.
-  int64_t NextStamp() const;
-
-  IkwSettings& settings_;
+  std::shared_ptr<ILearnedPairsHome> home_;
   std::string client_;
-  std::unique_ptr<TPairsByKind> pairs_;
+  TLearnedPairsByKind loaded_;
 };
 
 // Whether a normalised left text has a letter: one without ("10", "01") is

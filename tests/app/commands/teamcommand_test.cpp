@@ -148,9 +148,14 @@ TEST_F(TeamCommandTest, UsageErrorsStoreNothing) {
     std::string shown;
   };
   for (const Case& c : std::vector<Case>{
-           {{}, 2, "usage: tavlora-aloha-import team setup|join|status|leave"},
-           {{"--help"}, 0, "usage: tavlora-aloha-import team setup|join|status|leave"},
-           {{"share"}, 2, "unknown command share"},
+           {{}, 2, "usage: tavlora-aloha-import team setup|join|status|share|history|leave"},
+           {{"--help"}, 0, "usage: tavlora-aloha-import team setup|join|status|share|history|leave"},
+           {{"sharing"}, 2, "unknown command sharing"},
+           {{"share", "--all"}, 2, "unexpected argument --all"},
+           {{"history"}, 2, "--client CLIENT# is needed"},
+           {{"history", "--company", "101"}, 2, "--client CLIENT# is needed"},
+           {{"history", "--client", "C200", "--batch", "9"}, 2, "unexpected argument --batch"},
+           {{"history", "--help"}, 0, "usage: tavlora-aloha-import team history --client CLIENT#"},
            {{"join"}, 2, "--database URI is needed"},
            {{"join", "--help"}, 0, "usage: tavlora-aloha-import team join --database URI"},
            {{"setup", "--database"}, 2, "unexpected argument --database"},
@@ -306,6 +311,49 @@ TEST_F(TeamCommandTest, LeaveRemovesTheAddressAndThePasswordAndTheTeamsDataStay)
   EXPECT_TRUE(store->Entries().empty());
   EXPECT_NE(Run({"status"}).Out.find("This computer has joined no team database"), std::string::npos);
   EXPECT_EQ(Count("SELECT count(*) FROM tavlora.journal_import"), 1);
+}
+
+// A clerk's computer shares what its settings hold; the history then says
+// who mapped what, where and when, without a payroll server.
+TEST_F(TeamCommandTest, ShareCopiesThisComputersMappingsAndHistoryListsWhoMadeThem) {
+  const TResult alone = Run({"share"});
+  EXPECT_EQ(alone.Status, 1) << alone;
+  EXPECT_TRUE(alone.Shows("This computer has joined no team database: run \"team join\" first")) << alone;
+
+  SetUpSchema();
+  const std::string uri = AddClerk("gina_share");
+  ASSERT_EQ(Join(uri, "pw-gina_share").Status, 0);
+  const TResult noServer = Run({"share"});
+  EXPECT_EQ(noServer.Status, 1) << noServer;
+  EXPECT_TRUE(noServer.Shows("The connection settings name no payroll server")) << noServer;
+
+  // The job page as the program of earlier versions stored it.
+  settings->SetAsString("TavloraConnection\\APIServerAddress", "Payroll.Example.com");
+  settings->SetAsString(
+      "PerClientSettings\\7\\PerCompanySettings\\12\\JobsMapping\\DataPacket",
+      "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD "
+      "attrname=\"LEFT_CODE\" fieldtype=\"string\" WIDTH=\"6\"/><FIELD attrname=\"RIGHT_DESCRIPTION\" "
+      "fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"RIGHT_TRUE_DESCRIPTION\" fieldtype=\"string\" "
+      "WIDTH=\"40\"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW LEFT_CODE=\"10\" RIGHT_DESCRIPTION=\"SERVER\" "
+      "RIGHT_TRUE_DESCRIPTION=\"Server\"/></ROWDATA></DATAPACKET>");
+  const TResult shared = Run({"share"});
+  EXPECT_EQ(shared.Status, 0) << shared;
+  EXPECT_EQ(shared.Out,
+            "Copied to the team database " + uri +
+                ", as the mappings of the payroll server payroll.example.com:9943: 1 mapping page, 0 companies' "
+                "options and 0 learned pairs that the team did not have.\n")
+      << shared;
+  const TResult again = Run({"share"});
+  EXPECT_TRUE(again.Shows("The team had 1 page and 0 companies' options the same already.")) << again;
+
+  const TResult history = Run({"history", "--client", "7", "--company", "12"});
+  EXPECT_EQ(history.Status, 0) << history;
+  EXPECT_NE(history.Out.find(" (role gina_share): client #7, company #12, jobs: \"10\" mapped to \"SERVER Server\"\n"),
+            std::string::npos)
+      << history;
+  const TResult none = Run({"history", "--client", "C999"});
+  EXPECT_EQ(none.Status, 0) << none;
+  EXPECT_EQ(none.Out, "The team's history holds no change of the mappings of client C999.\n");
 }
 
 // Without a password given, libpq's own password file answers; nothing goes

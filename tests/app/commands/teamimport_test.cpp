@@ -73,6 +73,10 @@ TEST_F(TeamImportTest, EightProgramsRunningTheSameManifestAtOnceSendEachFileOnce
     ASSERT_EQ(setup.ExitCode, 0) << setup.Output;
     const TProcessResult joined = Clerk(n, "team join --database " + clerks[n % 2].Uri);
     ASSERT_EQ(joined.ExitCode, 0) << joined.Output;
+    // Once joined, the mappings are the team's: the first clerk's are
+    // copied, the others' are the same.
+    const TProcessResult shared = Clerk(n, "team share");
+    ASSERT_EQ(shared.ExitCode, 0) << shared.Output;
   }
   server.Reset();
   // Every query takes a moment: all eight have checked their lines, and
