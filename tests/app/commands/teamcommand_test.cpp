@@ -187,7 +187,7 @@ TEST_F(TeamCommandTest, JoinWithAClerksRoleStoresTheAddressAndThePasswordApart) 
   const TResult joined = Join(uri, "pw-anna_join");
   ASSERT_EQ(joined.Status, 0) << joined;
   EXPECT_NE(joined.Out.find("Joined the team database " + uri + " as role anna_join (schema version " +
-                            std::to_string(KnownTeamSchemaVersion()) + "): the team's journal records 1 import.\n"),
+                            std::to_string(KnownTeamSchemaVersion()) + "): no mappings yet, and the team's journal records 1 import.\n"),
             std::string::npos)
       << joined;
   EXPECT_NE(joined.Out.find("The password is kept in the desktop's secret store."), std::string::npos) << joined;
@@ -271,7 +271,7 @@ TEST_F(TeamCommandTest, StatusBeforeAndAfterJoinAndWhileTheDatabaseIsAway) {
                             "Schema version: " +
                             known + " (this program knows " + known +
                             ")\n"
-                            "Shared: the team's journal records 2 imports\n");
+                            "Shared: no mappings yet, and the team's journal records 2 imports\n");
 
   database->Stop();
   const TResult away = Run({"status"});

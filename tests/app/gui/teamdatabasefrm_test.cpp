@@ -207,7 +207,7 @@ TEST_F(TeamDatabaseFrmTest, JoiningAsAClerkShowsWhatItIsConnectedToAndStoresTheA
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
     EXPECT_EQ(StatusOf(*window), "Connected to " + anna.Uri + " (schema version " +
                                      std::to_string(KnownTeamSchemaVersion()) +
-                                     "): the team's journal records 0 imports");
+                                     "): no mappings yet, and the team's journal records 0 imports");
     EXPECT_EQ(StoredAddress(), anna.Uri);
     EXPECT_TRUE(NewApplicationSettings()->GetAsBoolean(kTeamSavePasswordValue));
     ASSERT_EQ(store->Entries().size(), 1u);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/team/teamoverview.h"
 #include "tests/app/team/testdatabase.h"
 
 namespace tai {
@@ -170,6 +171,24 @@ TEST_F(TeamSchemaTest, ADatabaseOffLoopbackIsReachedOnlyOverVerifiedTls) {
   EXPECT_EQ(error.find(database->AdminPassword), std::string::npos) << error;
   remote.Uri += " sslmode=disable";  // the address's own choice holds
   EXPECT_NO_THROW(TPgConnection connection(remote));
+}
+
+// What `team join`, `team status` and the window say the team shares.
+TEST(TeamOverview, SaysWhatTheTeamShares) {
+  struct Case {
+    TTeamOverview overview;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"anna", 2, 0, 0, 0, 0, 0}, "no mappings yet, and the team's journal records 0 imports"},
+           {{"anna", 2, 0, 0, 0, 0, 1}, "no mappings yet, and the team's journal records 1 import"},
+           {{"anna", 2, 1, 1, 1, 1, 3},
+            "the mappings of 1 client and 1 company (1 match), 1 learned pair, and the team's journal records 3 "
+            "imports"},
+           {{"anna", 2, 2, 3, 148, 0, 12},
+            "the mappings of 2 clients and 3 companies (148 matches), and the team's journal records 12 imports"},
+       })
+    EXPECT_EQ(TeamSharesText(c.overview), c.text);
 }
 
 }  // namespace
