@@ -54,9 +54,14 @@ std::string AnswerColumn(const TJournalEntry& entry) {
 std::string JournalEntryLine(const TJournalEntry& entry) {
   std::vector<std::string> files;
   for (const TJournalFile& file : entry.Files) files.push_back(file.Name + " (" + file.SHA256.substr(0, 12) + ")");
-  return Format("%s  %s  batch %d  client %s company %s (%s)  %s  %d line%s  %s",
-                {entry.When, entry.Server, entry.Batch, entry.ClientNumber, entry.CompanyNumber, entry.CompanyName,
-                 JoinStrings(files, ", "), entry.Lines, entry.Lines == 1 ? "" : "s", AnswerColumn(entry)});
+  std::string line = Format("%s  %s  batch %d  client %s company %s (%s)  %s  %d line%s  %s",
+                            {entry.When, entry.Server, entry.Batch, entry.ClientNumber, entry.CompanyNumber,
+                             entry.CompanyName, JoinStrings(files, ", "), entry.Lines, entry.Lines == 1 ? "" : "s",
+                             AnswerColumn(entry)});
+  // The team's journal says who recorded each import, and where.
+  if (!entry.DatabaseRole.empty())
+    line += Format("  by %s on %s (database role %s)", {entry.OsUser, entry.Computer, entry.DatabaseRole});
+  return line;
 }
 
 int RunJournalCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

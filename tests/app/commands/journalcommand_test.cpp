@@ -110,5 +110,29 @@ TEST_F(JournalCommandTest, ADamagedLineThatWasAllowedSaysSo) {
                           path + ", line 4: skipped, it is incomplete or damaged (its check sum does not match)\n");
 }
 
+// A record of the team's journal says who recorded it, on which PC and as
+// which database role; a PC's own journal names no one.
+TEST(JournalEntryLineTest, TheTeamsRecordsNameWhoRecordedThem) {
+  TJournalEntry entry;
+  entry.When = "2026-12-16 10:42:07";
+  entry.Server = "payroll.example.com:9943";
+  entry.Batch = 9101;
+  entry.ClientNumber = "C200";
+  entry.CompanyNumber = "101";
+  entry.CompanyName = "Heron Grill";
+  entry.Files = {{"extpay.123", std::string(64, 'a')}};
+  entry.Lines = 11;
+  entry.State = TJournalState::Answered;
+  entry.Accepted = 11;
+  entry.OsUser = "anna";
+  entry.Computer = "PC-7";
+  const std::string local =
+      "2026-12-16 10:42:07  payroll.example.com:9943  batch 9101  client C200 company 101 (Heron Grill)  "
+      "extpay.123 (aaaaaaaaaaaa)  11 lines  11 check lines accepted";
+  EXPECT_EQ(JournalEntryLine(entry), local);
+  entry.DatabaseRole = "anna";
+  EXPECT_EQ(JournalEntryLine(entry), local + "  by anna on PC-7 (database role anna)");
+}
+
 }  // namespace
 }  // namespace tai
