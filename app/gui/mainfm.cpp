@@ -1,11 +1,13 @@
 #include "app/gui/mainfm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMimeData>
 #include <QUrl>
 #include <QPlainTextEdit>
@@ -23,8 +25,10 @@
 #include "app/gui/filesopenfrm.h"
 #include "app/gui/importcheckdlg.h"
 #include "app/gui/teamdatabasefrm.h"
+#include "app/gui/teammappingslistener.h"
 #include "app/importaction.h"
 #include "app/team/mappinghome.h"
+#include "app/team/teammappings.h"
 #include "app/team/teamsettings.h"
 #include "common/gui/binderfrm.h"
 #include "common/gui/controlsenabled.h"
@@ -37,6 +41,7 @@
 #include "common/gui/tavloracompanyselectorfrm.h"
 #include "common/gui/tavloraprprbatchfrm.h"
 #include "common/gui/waitlock.h"
+#include "common/gui/windowtransferrunner.h"
 #include "ui_mainfm.h"
 
 namespace tai {
@@ -60,6 +65,56 @@ std::vector<std::string> DroppedFiles(const QMimeData* data) {
   }
   return files;
 }
+
+// What the mapping pages say while the team database cannot be used.
+constexpr const char* kTeamAwayText =
+    "The team database cannot be reached: the mappings cannot be changed now; the program tries again every few "
+    "seconds.";
+
+// The page shown and the row chosen on each side of a mapping page, kept
+// over a new load of the pages.
+struct TChosenRows {
+  Variant Left;  // the left row's code
+  int Right = 0;
+  int Match = 0;
+};
+
+int ChosenRecNo(const TReDBGrid* grid) {
+  const TDataSet* data = grid->DataSet();
+  return data && data->Active() ? data->RecNo() : 0;
+}
+
+void ChooseRecNo(TReDBGrid* grid, int recNo) {
+  TDataSet* data = grid->DataSet();
+  if (recNo > 0 && data && data->Active() && recNo <= data->RecordCount()) data->SetRecNo(recNo);
+}
+
+TChosenRows ChosenRows(const TBinderFrm& view) {
+  TChosenRows rows;
+  const TDataSet* left = view.LeftGrid()->DataSet();
+  if (left && left->Active() && !left->IsEmpty())
+    if (const TField* code = left->FindField("CODE")) rows.Left = code->Value();
+  rows.Right = ChosenRecNo(view.RightGrid());
+  rows.Match = ChosenRecNo(view.MatchGrid());
+  return rows;
+}
+
+void ChooseRows(TBinderFrm& view, const TChosenRows& rows) {
+  TDataSet* left = view.LeftGrid()->DataSet();
+  if (rows.Left.HasValue() && left && left->Active() && left->FindField("CODE")) left->Locate("CODE", rows.Left);
+  ChooseRecNo(view.RightGrid(), rows.Right);
+  ChooseRecNo(view.MatchGrid(), rows.Match);
+}
+
+// Whether this thread waits for an exchange: of this window, or of another
+// one sharing the thread's runner (its wait's event loop runs this
+// window's timers too).
+bool ThreadWaits() {
+  const auto runner = std::dynamic_pointer_cast<TWindowTransferRunner>(GetTransferRunner());
+  return runner && runner->Running();
+}
+
+bool SameCompany(const TTavCompanyDef& a, const TTavCompanyDef& b) { return a.ClNbr == b.ClNbr && a.CoNbr == b.CoNbr; }
 
 }  // namespace
 
@@ -124,11 +179,17 @@ TMainFm::TMainFm(TRedirectionProvider redirection, QWidget* parent)
   for (TCustomBinderBaseFrm* frame : MappingFrames())
     connect(frame, &TCustomBinderBaseFrm::Changed, this, &TMainFm::ScheduleSave);
   connect(ui_->AlohaOptionsFrame, &TAlohaOptionsFrm::Changed, this, &TMainFm::ScheduleSave);
+
+  listener_ = std::make_unique<TTeamMappingsListener>();
+  teamTimer_ = new QTimer(this);
+  connect(teamTimer_, &QTimer::timeout, this, &TMainFm::TeamTick);
+  teamTimer_->start(kTeamPollMs);
 }
 
 TMainFm::~TMainFm() {
   idle_->stop();
   autosave_->stop();  // closing saves anyway
+  teamTimer_->stop();
   // The views let go of the cache's datasets first; releasing the cache
   // then reports the change to no company, which saves the current
   // company's settings and unbinds the pages.
@@ -174,6 +235,30 @@ void TMainFm::PlaceParts() {
   teamRow->addWidget(teamFrame_);
   teamRow->addStretch();
   static_cast<QBoxLayout*>(ConnectionPage()->layout())->insertLayout(1, teamRow);
+
+  // Each mapping page's line while the team database is away, above the
+  // page's frame; the page is disabled meanwhile, the line keeping its
+  // colours, and so are the company choice and the files (other ones need
+  // mappings loaded, which cannot be then).
+  awayLock_ = std::make_unique<TWaitLock>(this);
+  const std::array<QString, 4> pageNames = {"ED", "JobToDBDT", "Job", "BatchIDToDBDT"};
+  for (size_t i = 0; i < MappingFrames().size(); ++i) {
+    QWidget* page = MappingFrames()[i]->parentWidget();
+    auto line = new QLabel(QString::fromUtf8(kTeamAwayText), page);
+    line->setObjectName(QStringLiteral("TeamAwayLine") + pageNames[i]);
+    line->setAccessibleName(QStringLiteral("Team database"));
+    line->setWordWrap(true);
+    line->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, palette.color(QPalette::Active, QPalette::WindowText));
+    line->setPalette(palette);
+    line->hide();
+    static_cast<QBoxLayout*>(page->layout())->insertWidget(0, line);
+    awayLines_[i] = line;
+    awayLock_->Add(page);
+  }
+  awayLock_->Add(ui_->CompanyFrame);
+  awayLock_->Add(ui_->FilesOpenFrame);
 
   // From the keyboard the bars come first, top to bottom, then the pages.
   const QList<QWidget*> chain = {ui_->BitBtn4,
@@ -238,7 +323,8 @@ void TMainFm::UpdateActions() {
 
 // The check needs what the conversion needs, but no batch.
 bool TMainFm::CheckActionEnabled() const {
-  return cache_ && cache_->HasCompany() && !batches_.empty() && ui_->EDCodeFrame->HasMatchTable() &&
+  return cache_ && cache_->HasCompany() && pagesCompany_ && SameCompany(*pagesCompany_, cache_->GetCompany()) &&
+         !batches_.empty() && ui_->EDCodeFrame->HasMatchTable() &&
          ui_->JobsFrame->HasMatchTable();
 }
 
@@ -283,6 +369,9 @@ void TMainFm::ShowMappingProblem(const TImportProblem& problem) {
 
 bool TMainFm::RunActionEnabled() const {
   if (!cache_ || !cache_->HasBatch() || batches_.empty() || !ui_->EDCodeFrame->HasMatchTable()) return false;
+  // The pages hold another company's mappings while the team database
+  // could not give the current one's.
+  if (!pagesCompany_ || !SameCompany(*pagesCompany_, cache_->GetCompany())) return false;
   if (ui_->AlohaDBDTSourceFrame->TakeDBDTFromJobCodes()) return ui_->JobToDBDTFrame->HasDBDTData();
   return ui_->JobsFrame->HasMatchTable() && ui_->DBDTFrame->HasDBDTData();
 }
@@ -318,20 +407,136 @@ bool TMainFm::SavePending() const { return autosave_->isActive(); }
 void TMainFm::AutosaveNow() {
   // The pages and the cache may be between two companies while the window
   // waits for the server: the save waits for the answer.
-  if (WaitingForServer()) {
+  if (WaitingForServer() || ThreadWaits()) {
     autosave_->start();
     return;
   }
-  if (!cache_ || !cache_->HasCompany()) return;
-  LogBlock block(Logger(), "Saving the company's options and mappings");
+  // While the team database is away, trying it again saves the pages.
+  if (teamAway_ || !pagesCompany_) return;
   // Each step logs its own failure and goes on. Where the mappings cannot
-  // be stored (the team database is away) the failure is logged: the pages
-  // keep what they hold, and the next save stores it.
-  try {
-    SaveCompanySettings(cache_->GetCompany());
-  } catch (...) {
-    Logger().StopException();
+  // be stored (the team database is away) the failure is logged and the
+  // pages say so: they keep what they hold, and the next try stores it.
+  std::string away;
+  {
+    LogBlock block(Logger(), "Saving the company's options and mappings");
+    try {
+      SaveCompanySettings(*pagesCompany_);
+    } catch (const EMappingStoreError& e) {
+      away = e.Message();
+      Logger().StopException();
+    } catch (...) {
+      Logger().StopException();
+    }
   }
+  if (!away.empty()) RunGuarded([&] { TeamAway(away); });
+}
+
+void TMainFm::TeamTick() {
+  // A wait's own event loop runs this timer too, and so does a question's:
+  // the team's work waits for the answer (an import asking may be half
+  // way through the pages).
+  if (teamBusy_ || WaitingForServer() || ThreadWaits() || QApplication::activeModalWidget()) return;
+  teamBusy_ = true;
+  RunGuarded([this] {
+    const std::string team = StoredTeamAddress(Settings());
+    if (team.empty()) {  // no team, or it was left
+      listener_->Close();
+      if (teamAway_) TeamBack();
+      return;
+    }
+    if (teamAway_ || !listener_->ListensTo(team)) {
+      if (cache_ && cache_->HasCompany() && (!lastTeamTry_.isValid() || lastTeamTry_.elapsed() >= kTeamRetryMs))
+        ConnectTeam(team);
+      return;
+    }
+    try {
+      const auto* store = dynamic_cast<const TTeamMappingStore*>(&Mappings());
+      const std::string own = store ? store->Session()->Origin() : std::string();
+      for (const TMappingsNotice& notice : listener_->Take())
+        if (notice.Origin != own && pagesCompany_ && NoticeConcerns(notice, PagesCompany(*pagesCompany_)))
+          reloadWanted_ = true;
+    } catch (const ETeamDatabaseError&) {
+      // The listener's connection was lost, and notices with it: it listens
+      // again at the next tick (or the pages say that the database is away)
+      // and loads the pages anew.
+      Logger().StopException();
+      reloadWanted_ = true;
+      lastTeamTry_.invalidate();
+      return;
+    }
+    if (!reloadWanted_ || !cache_ || !cache_->HasCompany()) return;
+    reloadWanted_ = false;
+    try {
+      SaveAndReloadPages();
+    } catch (const EMappingStoreError& e) {
+      TeamAway(e.Message());
+    }
+  });
+  teamBusy_ = false;
+}
+
+void TMainFm::ConnectTeam(const std::string& team) {
+  lastTeamTry_.start();
+  try {
+    if (!listener_->ListensTo(team)) {
+      const std::optional<TPgAddress> address = TeamDatabaseAddress(Settings(), *SecretStore());
+      if (!address) return;
+      listener_->Open(*address);
+      // What another program stored before the window listened.
+      if (!teamAway_ && !reloadWanted_ && pagesCompany_ && Mappings().ChangedElsewhere(PagesCompany(*pagesCompany_)))
+        reloadWanted_ = true;
+    }
+    if (teamAway_) {
+      SaveAndReloadPages();
+      TeamBack();
+    }
+  } catch (const ECancelledByOperator&) {
+    // Cancelled in the wait window: tried again later.
+  } catch (const Exception& e) {
+    listener_->Close();
+    TeamAway(e.Message());
+  }
+}
+
+void TMainFm::SaveAndReloadPages() {
+  ICommonLogger& logger = Logger();
+  LogBlock block(logger, "Loading the company's options and mappings anew");
+  try {
+    if (pagesCompany_) SaveCompanySettings(*pagesCompany_);
+    autosave_->stop();  // saved
+    QWidget* shown = PageControl()->currentWidget();
+    std::array<TChosenRows, 4> rows;
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = ChosenRows(*MappingFrames()[i]->BinderFrm1());
+    LoadCompanySettings(cache_->GetCompany());
+    for (size_t i = 0; i < rows.size(); ++i) ChooseRows(*MappingFrames()[i]->BinderFrm1(), rows[i]);
+    if (PageControl()->isTabVisible(PageControl()->indexOf(shown))) PageControl()->setCurrentWidget(shown);
+  } catch (...) {
+    logger.PassthroughException();
+  }
+  UpdateActions();
+}
+
+void TMainFm::TeamAway(const std::string& reason) {
+  lastTeamTry_.start();
+  listener_->Close();
+  for (QLabel* line : awayLines_) {
+    line->setToolTip(QString::fromStdString(reason));
+    line->show();
+  }
+  if (teamAway_) return;
+  teamAway_ = true;
+  Logger().LogEvent("The mapping pages take no changes while the team database cannot be reached: " + reason);
+  awayLock_->Lock();
+  UpdateActions();
+}
+
+void TMainFm::TeamBack() {
+  if (!teamAway_) return;
+  teamAway_ = false;
+  for (QLabel* line : awayLines_) line->hide();
+  awayLock_->Unlock();
+  Logger().LogEvent("The team database can be reached again: the mapping pages take changes");
+  UpdateActions();
 }
 
 void TMainFm::SaveCompanySettings(const TTavCompanyDef& company) {
@@ -351,34 +556,62 @@ IMappingStore& TMainFm::Mappings() {
 void TMainFm::CompanyChanged(const TNullableTavCompanyDef& before, const TNullableTavCompanyDef& now) {
   // Called from inside the cache: the error box shows here, the cache goes on.
   RunGuarded([&] {
-    ICommonLogger& logger = Logger();
-    LogBlock block(logger, "Current company changed");
-    try {
-      LogCompanySelection(logger, now);
-      if (before.HasValue) SaveCompanySettings(before.Value);
-      if (now.HasValue) {
-        LoadCompanySettings(now.Value);
-      } else {
-        ui_->EDCodeFrame->Unbind();
-        ui_->JobsFrame->Unbind();
-        ui_->DBDTFrame->ClearPage();
-        ui_->JobToDBDTFrame->ClearPage();
-        ApplyDBDTSource();
+    // Where the team database cannot be used, the pages say so and keep
+    // what they hold; trying again saves them and loads the current
+    // company's.
+    std::string away;
+    {
+      ICommonLogger& logger = Logger();
+      LogBlock block(logger, "Current company changed");
+      try {
+        LogCompanySelection(logger, now);
+        if (!now.HasValue) {
+          // The pages let go of the cache's datasets whatever happens, and
+          // then hold nothing that could wait for the database.
+          const auto unbind = [this] {
+            pagesCompany_.reset();
+            ui_->EDCodeFrame->Unbind();
+            ui_->JobsFrame->Unbind();
+            ui_->DBDTFrame->ClearPage();
+            ui_->JobToDBDTFrame->ClearPage();
+            ApplyDBDTSource();
+            TeamBack();
+          };
+          try {
+            if (pagesCompany_) SaveCompanySettings(*pagesCompany_);
+          } catch (...) {
+            unbind();
+            throw;
+          }
+          unbind();
+        } else if (!teamAway_) {
+          if (before.HasValue && pagesCompany_) SaveCompanySettings(*pagesCompany_);
+          LoadCompanySettings(now.Value);
+        }
+        // While the database is away nothing can be loaded: the pages keep
+        // what they hold, and the next try saves them and loads the
+        // current company's.
+      } catch (const EMappingStoreError& e) {
+        if (now.HasValue) away = e.Message();
+        logger.StopException();
+      } catch (...) {
+        logger.PassthroughException();
       }
-    } catch (...) {
-      logger.PassthroughException();
     }
+    if (!away.empty()) TeamAway(away);
   });
   UpdateActions();
 }
 
 void TMainFm::LoadCompanySettings(const TTavCompanyDef& company) {
+  pagesCompany_.reset();  // until the pages hold the company's whole
   pagesServer_ = cache_->ServerAddress();
   const TAlohaImportOptions options =
       LoadCompanyOptions(Logger(), Mappings(), PagesCompany(company), ReadAlohaOptions());
   SetDBDTSource(*ui_->AlohaDBDTSourceFrame, options.TakeDBDTFromJobCodes);
   ShowAlohaOptions(*ui_->AlohaOptionsFrame, options);
   BindCompanyPages(Mappings(), PagesCompany(company), *cache_, Pages(), batches_);
+  pagesCompany_ = company;
   ApplyDBDTSource();
 }
 
@@ -418,12 +651,12 @@ void TMainFm::FilesChosen(const std::vector<std::string>& fileNames) {
 }
 
 void TMainFm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!WaitLock().Locked() && !DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+  if (!WaitLock().Locked() && !teamAway_ && !DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void TMainFm::dropEvent(QDropEvent* event) {
   const std::vector<std::string> files = DroppedFiles(event->mimeData());
-  if (files.empty() || WaitLock().Locked()) return;
+  if (files.empty() || WaitLock().Locked() || teamAway_) return;
   event->acceptProposedAction();
   RunGuarded([&] { ui_->FilesOpenFrame->Choose(files); });
 }

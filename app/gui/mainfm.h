@@ -6,11 +6,15 @@
 // company's options and mappings where they are kept (this user's settings,
 // or the team database once the computer joined a team): it loads them when
 // the company becomes current and saves them when it stops being current,
-// on a reconnect, on an import and when the window closes.
+// on a reconnect, on an import and when the window closes. Once the computer
+// has joined a team, another clerk's change of those mappings shows without
+// a refresh, and while the team database cannot be reached the mapping
+// pages say so and take no changes until the window reaches it again.
 #pragma once
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/aloha/alohaimportoptions.h"
@@ -20,9 +24,11 @@
 #include "common/gui/tavapiclientmainfm.h"
 #include "common/tavapi/tavdata.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 class QAction;
+class QLabel;
 class QTimer;
 
 namespace Ui {
@@ -43,6 +49,8 @@ class TJobsFrm;
 class TTeamDatabaseFrm;
 class TTavloraCompanySelectorFrm;
 class TTavloraPrPrBatchFrm;
+class TTeamMappingsListener;
+class TWaitLock;
 
 class TMainFm : public TTavAPIClientMainFm {
   Q_OBJECT
@@ -93,6 +101,20 @@ class TMainFm : public TTavAPIClientMainFm {
   // A save is scheduled and not yet made.
   bool SavePending() const;
 
+  // Once the computer has joined a team, the window listens for the team's
+  // changes of the mappings: one that concerns the current company (or its
+  // client's E/D page), made by another program, is shown within
+  // kTeamPollMs of its arrival, after this window's own changes are saved.
+  static constexpr int kTeamPollMs = 1000;
+  // While the team database cannot be used, the mapping pages say so (each
+  // page's line) and take no changes; what they hold is kept, and every
+  // kTeamRetryMs the window tries again: once it works, it saves what the
+  // pages hold, loads them anew and the line goes.
+  static constexpr int kTeamRetryMs = 5000;
+  bool TeamDatabaseAway() const { return teamAway_; }
+  // The line of each mapping page (E/D, job to D/B/D/T, job, batch ID).
+  const std::array<QLabel*, 4>& TeamAwayLines() const { return awayLines_; }
+
  protected:
   // Opens the connection page when the password the store was asked for is
   // not there after all.
@@ -116,6 +138,16 @@ class TMainFm : public TTavAPIClientMainFm {
   void FilesChosen(const std::vector<std::string>& fileNames);
   void ApplyDBDTSource();
   void AutosaveNow();
+  // The team's part of the idle work (kTeamPollMs): the notices taken, the
+  // pages loaded anew where another program changed them, the database
+  // tried again while it is away.
+  void TeamTick();
+  void ConnectTeam(const std::string& team);
+  // This window's changes saved, then the company's pages loaded anew, the
+  // page shown and the rows chosen kept where they still are.
+  void SaveAndReloadPages();
+  void TeamAway(const std::string& reason);
+  void TeamBack();
   // Where the mappings are kept (this user's settings, or the team
   // database), opened at the first use.
   IMappingStore& Mappings();
@@ -131,6 +163,17 @@ class TMainFm : public TTavAPIClientMainFm {
   IMappingStorePtr mappings_;
   std::string mappingsTeam_;  // the team database's address mappings_ was opened for
   std::string pagesServer_;  // the server the pages were loaded for
+  // The company whose options and pages the window shows, once loaded
+  // whole; only these are saved.
+  std::optional<TTavCompanyDef> pagesCompany_;
+  std::unique_ptr<TTeamMappingsListener> listener_;
+  std::unique_ptr<TWaitLock> awayLock_;  // the mapping pages while the team database is away
+  std::array<QLabel*, 4> awayLines_{};
+  QTimer* teamTimer_ = nullptr;
+  QElapsedTimer lastTeamTry_;
+  bool teamAway_ = false;
+  bool teamBusy_ = false;
+  bool reloadWanted_ = false;
   TTeamDatabaseFrm* teamFrame_ = nullptr;
 };
 

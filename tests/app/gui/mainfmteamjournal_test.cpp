@@ -10,8 +10,7 @@
 #include "app/team/teamjournal.h"
 #include "app/team/teamschema.h"
 #include "app/team/teamsettings.h"
-#include "tests/app/gui/mainfmfixture.h"
-#include "tests/app/team/testdatabase.h"
+#include "tests/app/gui/mainfmteamfixture.h"
 #include "tests/common/base/tempfolder.h"
 
 namespace tai {
@@ -19,18 +18,8 @@ namespace {
 
 using test::Sample;
 
-class MainFmTeamJournalTest : public test::MainFmFixture {
+class MainFmTeamJournalTest : public test::MainFmTeamFixture {
  protected:
-  MainFmTeamJournalTest() {
-    TPgConnection admin(database.Admin());
-    SetUpTeamSchema(admin);
-    clerk = database.AddClerk("window_clerk");
-    passFile = dir.Write("pgpass", "*:*:*:window_clerk:pw-window_clerk\n");
-    std::filesystem::permissions(passFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    TMemorySecretStore none(false);
-    SaveTeamDatabase(*NewApplicationSettings(), none, {clerk.Uri, "", ""});
-  }
-
   // The two 101 samples mapped, batch 2 of payroll 1 chosen.
   std::unique_ptr<TMainFm> ReadyToImport() {
     auto window = OpenConnected();
@@ -41,10 +30,6 @@ class MainFmTeamJournalTest : public test::MainFmFixture {
     server.Reset();
     return window;
   }
-
-  test::TestDatabase database;
-  TPgAddress clerk;
-  std::string passFile;
 };
 
 TEST_F(MainFmTeamJournalTest, WhileTheTeamDatabaseIsAwayTheImportAsksFirstAndIsTheTeamsOnceTheDatabaseIsBack) {
