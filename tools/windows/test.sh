@@ -38,7 +38,11 @@ env_file="${TAI_WINDOWS_CACHE:-$HOME/.cache/tavlora-aloha-import/windows}/curren
 cd "${TAI_WINDOWS_BUILD:-build-windows}"
 status=0
 # Two test programs a core: under Wine they wait (for Wine's server, the
-# peers, the X server) more than they compute.
-ctest --output-on-failure -j"$((jobs * 2))" --timeout 600 "$@" || status=$?
+# peers, the X server) more than they compute. Under that load Wine now and
+# then fails to start a test program at all (it ends within a few
+# hundredths of a second without a line of output, a different program each
+# time): a test that fails is run once more, and fails the suite only when
+# it fails again.
+ctest --output-on-failure -j"$((jobs * 2))" --timeout 600 --repeat until-pass:2 "$@" || status=$?
 "$TAI_WIN_WINE_RUN" --stop || true
 exit $status
