@@ -318,12 +318,48 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON tavlora.mapping_page, tavlora.mapping_ma
 GRANT SELECT ON tavlora.mapping_history TO tavlora_clerk;
 )sql";
 
+// Who recorded a journal record, and when, is the database's word: a
+// clerk's program (or a clerk at a database client) cannot write another
+// role, another time or another place in the order into it. And a record
+// of an import (its files, its answer) comes from the role that recorded
+// the import, so that no clerk can answer, or claim files for, another's.
+constexpr const char* kMigration3 = R"sql(
+CREATE FUNCTION tavlora.journal_stamp() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.db_role := session_user;
+  NEW.recorded_at := now();
+  NEW.seq := nextval('tavlora.journal_order');
+  RETURN NEW;
+END
+$$;
+CREATE FUNCTION tavlora.journal_of_own_import() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM tavlora.journal_import i WHERE i.id = NEW.import_id AND i.db_role = session_user) THEN
+    RAISE EXCEPTION 'Only the role that recorded import % can add its files or its answer', NEW.import_id
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  RETURN NEW;
+END
+$$;
+CREATE TRIGGER journal_import_stamped BEFORE INSERT ON tavlora.journal_import
+  FOR EACH ROW EXECUTE FUNCTION tavlora.journal_stamp();
+CREATE TRIGGER journal_outcome_stamped BEFORE INSERT ON tavlora.journal_outcome
+  FOR EACH ROW EXECUTE FUNCTION tavlora.journal_stamp();
+CREATE TRIGGER journal_allowance_stamped BEFORE INSERT ON tavlora.journal_allowance
+  FOR EACH ROW EXECUTE FUNCTION tavlora.journal_stamp();
+CREATE TRIGGER journal_file_of_own_import BEFORE INSERT ON tavlora.journal_file
+  FOR EACH ROW EXECUTE FUNCTION tavlora.journal_of_own_import();
+CREATE TRIGGER journal_outcome_of_own_import BEFORE INSERT ON tavlora.journal_outcome
+  FOR EACH ROW EXECUTE FUNCTION tavlora.journal_of_own_import();
+)sql";
+
 }  // namespace
 
 const std::vector<TTeamMigration>& TeamMigrations() {
   static const std::vector<TTeamMigration> migrations = {
       {1, "the clerks' role and the import journal", kMigration1},
       {2, "the mappings, their history and what Auto-map learned", kMigration2},
+      {3, "who recorded a journal record is the database's word", kMigration3},
   };
   return migrations;
 }

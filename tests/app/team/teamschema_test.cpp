@@ -98,6 +98,32 @@ TEST_F(TeamSchemaTest, TheJournalIsAppendOnlyForTheClerks) {
   ASSERT_EQ(row.Rows(), 1);
   EXPECT_EQ(row.Text(0, 0), "clerk_append_only");  // recorded by the database, not by the program
 
+  // What a clerk at a database client could try with the clerks' rights:
+  // write another role or another time into a record, or answer another
+  // clerk's import. The database records its own word, or refuses.
+  clerk.Exec(
+      "INSERT INTO tavlora.journal_import (id, server, cl_nbr, co_nbr, pr_nbr, batch, os_user, pc, db_role, "
+      "recorded_at, seq, record) VALUES ('forged', 'payroll.example.com:9943', 1, 2, 3, 9, 'anna', 'PC-7', "
+      "'tavlora_admin', '2000-01-01', 1, 'TAIJ1 begin')");
+  const TPgResult forged = clerk.Exec(
+      "SELECT db_role, recorded_at > now() - interval '1 hour', seq > 1 FROM tavlora.journal_import WHERE id = "
+      "'forged'");
+  EXPECT_EQ(forged.Text(0, 0), "clerk_append_only");
+  EXPECT_EQ(forged.Text(0, 1), "t");
+  EXPECT_EQ(forged.Text(0, 2), "t");
+  TPgConnection other(database->AddClerk("clerk_other"));
+  for (const char* claim :
+       {"INSERT INTO tavlora.journal_outcome (import_id, os_user, pc, record) VALUES ('forged', 'ben', 'PC-9', 'x')",
+        "INSERT INTO tavlora.journal_file (import_id, server, co_nbr, pr_nbr, batch, sha256, send) VALUES "
+        "('forged', 'payroll.example.com:9943', 2, 3, 9, repeat('c', 64), 1)"}) {
+    try {
+      other.Exec(claim);
+      ADD_FAILURE() << claim << " was not refused";
+    } catch (const ETeamDatabaseError& e) {
+      EXPECT_EQ(e.SqlState(), "42501") << claim << ": " << e.what();
+    }
+  }
+
   for (const char* change : {"UPDATE tavlora.journal_import SET batch = 5 WHERE id = 'e1'",
                              "DELETE FROM tavlora.journal_outcome WHERE import_id = 'e1'",
                              "DELETE FROM tavlora.journal_file", "TRUNCATE tavlora.journal_import CASCADE",
