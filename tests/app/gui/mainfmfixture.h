@@ -193,6 +193,19 @@ class MainFmFixture : public test::GuiFixture {
     return window;
   }
 
+  // Connected, the two 101 samples open and mapped (D/B/D/T from the batch
+  // ID), the payroll and batch chosen by their internal numbers, and the
+  // server's record of calls started anew.
+  std::unique_ptr<TMainFm> MappedAndReadyToImport(int payroll, int batch) {
+    auto window = OpenConnected();
+    OpenFiles(*window, {Sample("extpay.101"), Sample("extpay2.101")});
+    QTest::mouseClick(window->AlohaDBDTSourceFrame()->BatchIDButton(), Qt::LeftButton);
+    MapTheSampleFiles(*window);
+    ChooseBatch(*window, payroll, batch);
+    server.Reset();
+    return window;
+  }
+
   // A copy of a sample file with another Aloha company code.
   std::string SampleWithCompanyCode(const std::string& sample, const std::string& code, const std::string& name) {
     std::ifstream in(Sample(sample), std::ios::binary);

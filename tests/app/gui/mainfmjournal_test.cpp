@@ -18,15 +18,7 @@ using test::Settle;
 class MainFmJournalTest : public test::MainFmFixture {
  protected:
   // The two 101 samples mapped, batch 2 of payroll 1 chosen.
-  std::unique_ptr<TMainFm> ReadyToImport() {
-    auto window = OpenConnected();
-    OpenFiles(*window, {Sample("extpay.101"), Sample("extpay2.101")});
-    QTest::mouseClick(window->AlohaDBDTSourceFrame()->BatchIDButton(), Qt::LeftButton);
-    MapTheSampleFiles(*window);
-    ChooseBatch(*window, 1, 2);
-    server.Reset();
-    return window;
-  }
+  std::unique_ptr<TMainFm> ReadyToImport() { return MappedAndReadyToImport(1, 2); }
   std::vector<TJournalEntry> Entries() const {
     return TImportJournal(TImportJournal::UserJournalPath()).Read().Entries;
   }

@@ -13,6 +13,7 @@
 
 #include "app/team/teamschema.h"
 #include "common/base/userandcomputer.h"
+#include "tests/app/team/mappingsfixture.h"
 #include "tests/app/team/teambatch.h"
 #include "tests/app/team/testdatabase.h"
 
@@ -32,38 +33,8 @@ void RefuseWhenImported(const TJournalContents& now, const std::vector<TJournalF
   if (!FindEarlierImports(now, kServer, Batch(), files).SameBatch.empty()) throw TRefused();
 }
 
-class TeamJournalTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    database = new test::TestDatabase();
-    {
-      TPgConnection admin(database->Admin());
-      SetUpTeamSchema(admin);
-    }
-    anna = new TPgAddress(database->AddClerk("anna"));
-    ben = new TPgAddress(database->AddClerk("ben"));
-  }
-  static void TearDownTestSuite() {
-    delete anna;
-    delete ben;
-    delete database;
-    database = nullptr;
-  }
-  // Each case on a journal of its own: the schema made anew.
-  void SetUp() override {
-    TPgConnection admin(database->Admin());
-    admin.ExecScript("DROP SCHEMA tavlora CASCADE");
-    SetUpTeamSchema(admin);
-  }
-
-  static test::TestDatabase* database;
-  static TPgAddress* anna;
-  static TPgAddress* ben;
-};
-
-test::TestDatabase* TeamJournalTest::database = nullptr;
-TPgAddress* TeamJournalTest::anna = nullptr;
-TPgAddress* TeamJournalTest::ben = nullptr;
+// Each case on a journal of its own: the schema made anew.
+class TeamJournalTest : public test::TeamClerksTest {};
 
 TEST_F(TeamJournalTest, WhatOneClerkRecordedAnotherSeesWithWhoRecordedItWhereAndTheAnswer) {
   TTeamImportJournal annas(*anna);
